@@ -157,6 +157,12 @@ constexpr Entry kEntries[] = {
 
     {Id::SerialPortError, {"Błąd portu szeregowego ", "Serial port error "}},
     {Id::UnexpectedError, {"Nieoczekiwany błąd: ", "Unexpected error: "}},
+
+    // data folder of the launcher
+    {Id::DataDirUnusable1, {"Nie można użyć folderu danych programu ",
+                            "Cannot use the program's data folder "}},
+    {Id::DataDirUnusable2, {". Ustawienia i pliki tymczasowe trafią do folderu ",
+                            ". Settings and temporary files go to the folder "}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

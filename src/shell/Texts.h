@@ -141,6 +141,11 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- data folder of the launcher
+    // DataDirUnusable1 + folder + ": " + reason + DataDirUnusable2 + current directory + ".".
+    DataDirUnusable1,
+    DataDirUnusable2,
+
     Count_
 };
 
