@@ -32,10 +32,10 @@ int main(int argc, char* argv[]) {
     // The folder to work in, before anything reads or writes config.cfg.
     std::string dataDirProblem;
     if (options.useDataDir) {
-        const std::string dir = options.dataDir.empty()
-                                    ? tav::UserDataDir(std::getenv("XDG_DATA_HOME"),
-                                                       std::getenv("HOME"))
-                                    : options.dataDir;
+        const std::string dir =
+            options.dataDir.empty()
+                ? tav::UserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                : options.dataDir;
         dataDirProblem = tav::EnterDataDir(dir);
         if (!dataDirProblem.empty()) {
             std::fprintf(stderr, "tavelin: cannot use the data folder %s\n",

@@ -18,13 +18,13 @@ namespace {
 
 // Restores the current directory after each test.
 class CwdGuard {
-public:
+  public:
     CwdGuard() : saved_(QDir::currentPath()) {}
     ~CwdGuard() { QDir::setCurrent(saved_); }
     CwdGuard(const CwdGuard&) = delete;
     CwdGuard& operator=(const CwdGuard&) = delete;
 
-private:
+  private:
     QString saved_;
 };
 
@@ -33,7 +33,7 @@ private:
 class TestStartOptions : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void parse_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<StartOptions::Action>("action");
@@ -41,17 +41,17 @@ private slots:
         QTest::addColumn<QString>("dataDir");
         using A = StartOptions::Action;
         QTest::newRow("none: as from a terminal") << QStringList{} << A::Run << false << "";
-        QTest::newRow("Qt's own options pass") << QStringList{"-platform", "xcb", "-style", "x"}
-                                               << A::Run << false << "";
+        QTest::newRow("Qt's own options pass")
+            << QStringList{"-platform", "xcb", "-style", "x"} << A::Run << false << "";
         QTest::newRow("launcher") << QStringList{"--data-dir"} << A::Run << true << "";
-        QTest::newRow("explicit folder") << QStringList{"--data-dir=/srv/w d"} << A::Run << true
-                                         << "/srv/w d";
-        QTest::newRow("last one counts") << QStringList{"--data-dir=/a", "--data-dir"} << A::Run
-                                         << true << "";
+        QTest::newRow("explicit folder")
+            << QStringList{"--data-dir=/srv/w d"} << A::Run << true << "/srv/w d";
+        QTest::newRow("last one counts")
+            << QStringList{"--data-dir=/a", "--data-dir"} << A::Run << true << "";
         QTest::newRow("version") << QStringList{"--data-dir", "--version"} << A::Version << true
                                  << "";
-        QTest::newRow("help wins") << QStringList{"--version", "-h", "--data-dir"} << A::Help
-                                   << false << "";
+        QTest::newRow("help wins")
+            << QStringList{"--version", "-h", "--data-dir"} << A::Help << false << "";
         QTest::newRow("after --") << QStringList{"--", "--help", "--data-dir"} << A::Run << false
                                   << "";
         QTest::newRow("near misses ignored")
@@ -76,15 +76,30 @@ private slots:
         QTest::addColumn<QString>("xdg");   // "-": not set
         QTest::addColumn<QString>("home");  // "-": not set
         QTest::addColumn<QString>("expected");
-        QTest::newRow("XDG_DATA_HOME") << "/x/data" << "/home/u" << "/x/data/tavelin";
-        QTest::newRow("home") << "-" << "/home/u" << "/home/u/.local/share/tavelin";
-        QTest::newRow("empty XDG_DATA_HOME") << "" << "/home/u" << "/home/u/.local/share/tavelin";
-        QTest::newRow("relative XDG_DATA_HOME ignored")
-            << "data" << "/home/u" << "/home/u/.local/share/tavelin";
-        QTest::newRow("home with a slash") << "-" << "/home/u/" << "/home/u/.local/share/tavelin";
-        QTest::newRow("home is /") << "-" << "/" << "/.local/share/tavelin";
-        QTest::newRow("neither") << "-" << "-" << "";
-        QTest::newRow("empty home") << "-" << "" << "";
+        QTest::newRow("XDG_DATA_HOME") << "/x/data"
+                                       << "/home/u"
+                                       << "/x/data/tavelin";
+        QTest::newRow("home") << "-"
+                              << "/home/u"
+                              << "/home/u/.local/share/tavelin";
+        QTest::newRow("empty XDG_DATA_HOME") << ""
+                                             << "/home/u"
+                                             << "/home/u/.local/share/tavelin";
+        QTest::newRow("relative XDG_DATA_HOME ignored") << "data"
+                                                        << "/home/u"
+                                                        << "/home/u/.local/share/tavelin";
+        QTest::newRow("home with a slash") << "-"
+                                           << "/home/u/"
+                                           << "/home/u/.local/share/tavelin";
+        QTest::newRow("home is /") << "-"
+                                   << "/"
+                                   << "/.local/share/tavelin";
+        QTest::newRow("neither") << "-"
+                                 << "-"
+                                 << "";
+        QTest::newRow("empty home") << "-"
+                                    << ""
+                                    << "";
     }
     void userDataDir() {
         QFETCH(QString, xdg);
@@ -105,7 +120,7 @@ private slots:
         const QString dir = tmp.path() + "/share/tavelin";
         QCOMPARE(QString::fromStdString(tav::EnterDataDir(dir.toStdString() + "/")), QString());
         QCOMPARE(QDir::currentPath(), QDir(dir).canonicalPath());
-        struct stat st{};
+        struct stat st {};
         QCOMPARE(stat(dir.toLocal8Bit().constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777U, 0700U);
         // config.cfg, written by its plain name, lands there.
@@ -120,11 +135,14 @@ private slots:
     }
 
     void unusableFolderLeavesTheCurrentDirectory_data() {
-        QTest::addColumn<QString>("dir");  // relative to the temporary folder
+        QTest::addColumn<QString>("dir");    // relative to the temporary folder
         QTest::addColumn<QString>("named");  // the path the reason names
-        QTest::newRow("a file in the way") << "file/tavelin" << "file/tavelin";
-        QTest::newRow("the folder is a file") << "file" << "file";
-        QTest::newRow("not set") << "" << "";
+        QTest::newRow("a file in the way") << "file/tavelin"
+                                           << "file/tavelin";
+        QTest::newRow("the folder is a file") << "file"
+                                              << "file";
+        QTest::newRow("not set") << ""
+                                 << "";
     }
     void unusableFolderLeavesTheCurrentDirectory() {
         QFETCH(QString, dir);
