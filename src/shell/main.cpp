@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/program-icon.svg")));
     // Matches the desktop entry, so the desktop shows the launcher's icon
     // for the window.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tavelin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tavelin.Tavelin"));
     tav::QtPlatformService platform;
     QString failure;
     try {
