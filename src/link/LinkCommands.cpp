@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "link/LinkLoss.h"
 #include "link/WelderSearch.h"
 #include "link/Wyszukaj.h"
 #include "platform/Tick.h"
@@ -107,6 +108,7 @@ void TForm1::SpeedButton8Click() {
     // No other command may run inside the search (it would find the port
     // closed under it); the search window stays live.
     LongCommand busy(*this);
+    SetDataIncomplete(false);
     EnterSearchStart(*this);
 
     TWyszukaj* search = W.Wyszukaj;
@@ -167,22 +169,21 @@ void TForm1::SBKasujClick() {
     if (answer != static_cast<int>(tav::Answer::Yes)) {
         return;
     }
-    // Whatever goes wrong from here on (the port failing, the line hung up)
-    // ends the command without a message; the shown data and the
-    // connection stay as they are.
+    // No other input while the welder is asked (about 1.2 seconds).
+    const LongCommand running(*this);
+    // Every failure from here on shows the failure box: after "Yes", silence
+    // could make the user believe the memory was erased. A lost link also
+    // ends the connection; the shown data stays as it is.
+    bool erased = false;
     try {
-        switch (tav::link::EraseMemory(Port, RxBuffer)) {
-            case tav::link::EraseReply::NoAnswer:
-                break;
-            case tav::link::EraseReply::Erased:
-                platform_.MessageDialog(tav::text::Q(Id::MemoryErased, Language(*this)),
-                                        tav::MsgKind::Information, tav::kBtnOk);
-                break;
-            case tav::link::EraseReply::Refused:
-                platform_.MessageDialog(tav::text::Q(Id::EraseFailed, Language(*this)),
-                                        tav::MsgKind::Information, tav::kBtnOk);
-                break;
+        erased = tav::link::EraseMemory(Port, RxBuffer) == tav::link::EraseReply::Erased;
+    } catch (const ECommError& error) {
+        if (tav::link::IsLinkLost(error)) {
+            LoseLink();
         }
     } catch (...) {
     }
+    platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed,
+                                         Language(*this)),
+                            tav::MsgKind::Information, tav::kBtnOk);
 }

@@ -50,18 +50,21 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
     return received;
 }
 
-void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                      std::string& lineAccumulator, TextLineSink& sink) {
+TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+                                  std::string& lineAccumulator, TextLineSink& sink) {
     const bool allFusions = kind == TextDownloadKind::AllFusions;
     const std::uint32_t limit = allFusions ? kAllFusionsSilenceMs : kWholeMemorySilenceMs;
     lineAccumulator.clear();
     std::uint32_t silenceMark = GetTickCount();
     for (;;) {
+        if (sink.Cancelled()) {
+            return TextReceptionEnd::Cancelled;
+        }
         const unsigned n = std::min<unsigned>(port.BytesWaiting(), kRxBufferSize);
         if (n == 0) {
             const std::uint32_t silent = TicksSince(silenceMark);
             if (allFusions && silent >= limit) {
-                return;
+                return TextReceptionEnd::Silence;
             }
             sink.Waiting(silent, limit);
             // Nothing to read: give the processor away for a moment.
@@ -73,16 +76,16 @@ void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
             }
         }
         if (!allFusions && TicksSince(silenceMark) > limit) {
-            return;
+            return TextReceptionEnd::Silence;
         }
     }
 }
 
-void RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                     std::string& lineAccumulator, TextLineSink& sink) {
+TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+                                 std::string& lineAccumulator, TextLineSink& sink) {
     SendCommandFrame(port, rx, MakeFrame(TextDownloadTemplate(kind)));
     WaitMs(kSettleMs);
-    ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    return ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
 }
 
 }  // namespace tav::link

@@ -104,6 +104,9 @@ Answer QtPlatformService::MessageDialog(const QString& text, MsgKind kind, unsig
         set = QMessageBox::Ok;
     }
     box.setStandardButtons(set);
+    // The text can be selected and copied (Ctrl+A, Ctrl+C), e.g. to pass an
+    // error on to support.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;

@@ -35,7 +35,8 @@ constexpr const char* kPrintFailedEn = "Error! The data cannot be printed.";
 
 void TForm1::SpeedButton5Click() {
     if (IsShown(Grid)) {
-        const QString caption = windowTitle();
+        // The file the caption names, without the mark of incomplete data.
+        const QString caption = ReportCaption();
         if (caption.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {
                 return;  // WriteReportFile has said why

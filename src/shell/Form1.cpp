@@ -29,12 +29,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "link/LinkLoss.h"
 #include "platform/QtText.h"
 #include "records/GridModel.h"
 #include "shell/AboutBox.h"
 #include "shell/Colors.h"
 #include "shell/FindReplaceDialog.h"
 #include "shell/HelpForms.h"
+#include "link/Wyszukaj.h"
+#include "records/Form9.h"
+#include "shell/InputBlocker.h"
 #include "shell/QtTexts.h"
 #include "shell/StatusLabel.h"
 #include "shell/Texts.h"
@@ -111,16 +115,6 @@ void NewSeparator(QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
-// The system's reason for an error number, always in the same wording
-// whatever the desktop's locale.
-QString ErrorReason(std::uint32_t error) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const char* reason = cLocale != static_cast<locale_t>(nullptr)
-                             ? strerror_l(static_cast<int>(error), cLocale)
-                             : std::strerror(static_cast<int>(error));
-    return QString::fromLocal8Bit(reason);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ texts
@@ -138,6 +132,7 @@ TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     resize(kDesignWidth, kDesignHeight);
 
+    inputBlocker_ = new tav::shell::InputBlocker(this);
     BuildControls();
     BuildMenus();
     // The texts that never change, and the Polish design captions, so every
@@ -395,6 +390,18 @@ void TForm1::BuildControls() {
         StatusBar->addWidget(panel);
         statusPanels_[i] = panel;
     }
+    // The mark of incomplete data (a cancelled or cut-off download).
+    IncompleteLabel = new QLabel(StatusBar);
+    IncompleteLabel->setObjectName(QStringLiteral("IncompleteLabel"));
+    IncompleteLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    {
+        QFont bold = IncompleteLabel->font();
+        bold.setBold(true);
+        IncompleteLabel->setFont(bold);
+    }
+    SetTextColor(IncompleteLabel, QPalette::WindowText, tav::colors::clRed());
+    IncompleteLabel->hide();
+    StatusBar->addWidget(IncompleteLabel);
     setStatusBar(StatusBar);
 
     FindDialog1 = new tav::FindReplaceDialog(*this, tav::FindReplaceDialog::Mode::Find);
@@ -689,6 +696,7 @@ bool TForm1::IsMenuEnabled(const QMenu* menu) {
 }
 
 void TForm1::EnterEmptyView() {
+    SetDataIncomplete(false);
     SetShown(Pulpit, false);
     SetShown(Grid, false);
     SetShown(PasekObjasnieniaOceny, false);
@@ -709,6 +717,7 @@ void TForm1::EnterEmptyView() {
 }
 
 void TForm1::EnterTextView(bool afterDownload) {
+    SetDataIncomplete(false);
     SetShown(Grid, false);
     SetShown(PasekObjasnieniaOceny, false);
     SetShown(ToolBar2, false);
@@ -736,6 +745,7 @@ void TForm1::EnterTextView(bool afterDownload) {
 }
 
 void TForm1::EnterTableView(bool withRecords) {
+    SetDataIncomplete(false);
     SetShown(Pulpit, false);
     SetShown(Grid, true);
     SetShown(PasekObjasnieniaOceny, true);
@@ -804,8 +814,14 @@ void TForm1::RunCommand(const std::function<void()>& body) {
         body();
         return;
     } catch (const ECommError& e) {
-        message = tav::text::Q(Id::SerialPortError, language()) + QString::number(e.Code) +
-                  QStringLiteral(": ") + ErrorReason(e.LastError);
+        if (tav::link::IsLinkLost(e)) {
+            // The cable was pulled or the welder switched off: the port is
+            // closed, and the user is told what to do.
+            LoseLink();
+            message = tav::text::Q(Id::LinkLost, language());
+        } else {
+            message = PortErrorMessage(e);
+        }
     } catch (const std::exception& e) {
         message = tav::text::Q(Id::UnexpectedError, language()) + QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -820,6 +836,11 @@ void TForm1::RunCommand(const std::function<void()>& body) {
 
 TForm1::LongCommand::LongCommand(TForm1& form) : form_(form) {
     if (form_.longCommandDepth_++ == 0) {
+        // From here on input is discarded, except in the windows the command
+        // offers: the search window and the wait window.
+        form_.inputBlocker_->Allow(form_.W.Wyszukaj);
+        form_.inputBlocker_->Allow(form_.W.Form9);
+        form_.inputBlocker_->Start();
         // The containers are disabled, so each control keeps its own
         // enabled state for the moment the command ends.
         form_.ToolBar1->setEnabled(false);
@@ -836,6 +857,11 @@ TForm1::LongCommand::LongCommand(TForm1& form) : form_(form) {
 }
 
 TForm1::LongCommand::~LongCommand() {
+    if (form_.longCommandDepth_ == 1) {
+        // The input made during the command is thrown away while the
+        // command still counts as running (RunCommand refuses meanwhile).
+        form_.inputBlocker_->Stop();
+    }
     if (--form_.longCommandDepth_ == 0) {
         form_.ToolBar1->setEnabled(true);
         form_.ToolBar2->setEnabled(true);

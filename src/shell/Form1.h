@@ -57,6 +57,9 @@ class THelpFormEnglish;
 namespace tav {
 class GridModel;
 class FindReplaceDialog;
+namespace shell {
+class InputBlocker;
+}  // namespace shell
 }  // namespace tav
 
 class TForm1 : public QMainWindow, public tav::records::RecordTableState {
@@ -260,6 +263,24 @@ public:
     };
     bool LongCommandRunning() const { return longCommandDepth_ > 0; }
 
+    // ------------------------------------------------- cancel and lost link
+    // Set by the wait window's Cancel (or its close); the download's receive
+    // loop tests it every cycle, as the search tests SearchAborted.
+    bool DownloadCancelled = false;
+    // The link to the welder is gone (see link/LinkLoss.h): the port is
+    // closed and the window is in the not-connected state, red status.
+    void LoseLink();
+    // The shown data is incomplete (a download cancelled or cut off): a mark
+    // in the status bar and the caption. Entering a view clears it.
+    void SetDataIncomplete(bool incomplete);
+    bool DataIncomplete() const { return incomplete_; }
+    // The caption without the incomplete mark: the report file it names.
+    QString ReportCaption() const;
+    // The message for a port error that is not a lost link, in words of the
+    // interface language.
+    QString PortErrorMessage(const ECommError& error) const;
+    QLabel* IncompleteLabel = nullptr;  // the status bar's mark
+
     // ------------------------------------------------- shell commands
     void SpeedButton1Click();          // clear screen (N01)
     void N51Click();                   // exit
@@ -321,6 +342,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -331,6 +353,12 @@ private:
     tav::PlatformService& platform_;
     Windows W;
     int longCommandDepth_ = 0;
+    tav::shell::InputBlocker* inputBlocker_ = nullptr;
+    // The incomplete mark: on or off, and the text now in the caption.
+    bool incomplete_ = false;
+    QString captionMark_;
+    // Puts the mark on the caption (or takes it off) as incomplete_ says.
+    void UpdateCaptionMark();
     QLabel* statusPanels_[2] = {nullptr, nullptr};
 
     // ---- connect and erase (src/link/LinkCommands.cpp)
@@ -356,6 +384,14 @@ private:
     tav::records::ReceptionEnd RunWindowTableDownload(const tav::link::Frame& frame,
                                                       bool allRecords,
                                                       tav::records::TableLineSink& sink);
+    // RunWindowTableDownload, or nothing when the link to the welder was
+    // lost on the way (other port errors pass through).
+    std::optional<tav::records::ReceptionEnd> RunStoppableTableDownload(
+        const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink);
+    // A table download that ended early (cancelled, or the link lost): the
+    // rows received as a saveable, incomplete table; a lost link also ends
+    // the connection.
+    void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
     // The table view after a download: data changed, print tools shown.
