@@ -141,6 +141,12 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- ports the search could not open
+    // After the not-responding text, one line per port:
+    // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
+    PortPermissionDenied,
+    PortInUse,
+
     Count_
 };
 
