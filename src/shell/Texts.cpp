@@ -215,6 +215,11 @@ constexpr Entry kEntries[] = {
     {Id::ReasonTimeOut, {"przekroczony czas oczekiwania", "time-out"}},
     {Id::ReasonOther, {"błąd systemowy", "system error"}},
     {Id::PortErrorNumbers, {" (kod %1, errno %2).", " (code %1, errno %2)."}},
+    // Ports the search could not open.
+    {Id::PortPermissionDenied,
+     {": brak uprawnień. Dodaj swojego użytkownika do grupy 'dialout' i zaloguj się ponownie.",
+      ": permission denied. Add your user to the 'dialout' group and log in again."}},
+    {Id::PortInUse, {" jest używany przez inny program.", " is used by another program."}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

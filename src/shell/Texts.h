@@ -179,6 +179,11 @@ enum class Id {
     ReasonTimeOut,           // EAGAIN, ETIMEDOUT
     ReasonOther,             // any other errno
     PortErrorNumbers,        // " (%1, errno %2)"
+    // ------------------------------------------------------- ports the search could not open
+    // After the not-responding text, one line per port:
+    // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
+    PortPermissionDenied,
+    PortInUse,
 
     Count_
 };
