@@ -399,7 +399,7 @@ CheckReport CheckArchive(Archive& archive) {
             if (ChainSha256(e.prevChainSha256, e.contentSha256) != e.chainSha256) {
                 problem(e.seq, e.id, "chain hash changed");
             }
-            if (e.uid != e.pcId + ":" + e.contentSha256) {
+            if (e.uid != e.pcId + ":" + e.chainSha256) {
                 problem(e.seq, e.id, "id changed");
             }
             prev = e.chainSha256;
