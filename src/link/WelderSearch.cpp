@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/PortNames.h"
 
 namespace tav::link {
@@ -118,6 +119,7 @@ bool Visit(TCommPort& port, RxBuffer& rx, int number, const std::string& name,
     }
     if (outcome == PortOutcome::Welder) {
         result.welder = FoundWelder{name, WithoutLineEnd(std::move(typeLine))};
+        NoteTypeLine(port, result.welder->typeLine);
         return true;
     }
     return false;
