@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 
 #include "reports/PrintFile.h"
@@ -88,6 +89,8 @@ bool LooksLikeUrl(const QString& file) {
 }
 
 QtPlatformService::QtPlatformService(QWidget* parentWindow) : parent_(parentWindow) {}
+
+QtPlatformService::~QtPlatformService() = default;
 
 Answer QtPlatformService::MessageDialog(const QString& text, MsgKind kind, unsigned buttons) {
     QMessageBox box(IconOf(kind), Title(), text, QMessageBox::NoButton, parent_);
@@ -182,6 +185,9 @@ int QtPlatformService::MessageBox(const QString& text, const QString& caption, u
 
 std::optional<QString> QtPlatformService::RunFileDialog(FileDialogSettings& settings, bool save) {
     QFileDialog dialog(parent_);
+    if (!settings.folder.isEmpty()) {
+        dialog.setDirectory(settings.folder);
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = NameFilters(settings.filter);
@@ -255,6 +261,15 @@ int QtPlatformService::ShellExecute(const QString& verb, const QString& file) {
         return reports::PrintReportFile(file, printer) ? kShellOk : kShellFailed;
     }
     return kShellFailed;
+}
+
+QSettings* QtPlatformService::UserSettings() {
+    if (settings_ == nullptr) {
+        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("tavelin"),
+                                                QStringLiteral("tavelin"));
+    }
+    return settings_.get();
 }
 
 void QtPlatformService::ProcessMessages(bool userInput) {

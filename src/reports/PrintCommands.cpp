@@ -35,7 +35,7 @@ constexpr const char* kPrintFailedEn = "Error! The data cannot be printed.";
 
 void TForm1::SpeedButton5Click() {
     if (IsShown(Grid)) {
-        const QString caption = windowTitle();
+        const QString caption = Caption();
         if (caption.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {
                 return;  // WriteReportFile has said why

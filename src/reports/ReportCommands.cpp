@@ -132,7 +132,7 @@ void TForm1::SpeedButton3Click() {
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         SaveDialog1.filter = tav::text::Q(Id::SaveFilter, InterfaceLanguage);
     }
-    const std::optional<QString> chosen = platform_.SaveFileDialog(SaveDialog1);
+    const std::optional<QString> chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) {
         return;
     }
@@ -142,8 +142,10 @@ void TForm1::SpeedButton3Click() {
     }
     // The caption names the file really written, extension included: it is
     // the file that printing hands on.
-    setWindowTitle(
-        DisplayName(tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name))));
+    const QString written =
+        DisplayName(tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name)));
+    SetCaption(written);
+    NoteReportFile(written);
     DataModified = false;
 }
 
@@ -157,11 +159,14 @@ void TForm1::SpeedButton2Click() {
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         OpenDialog1.filter = tav::text::Q(Id::OpenFilter, InterfaceLanguage);
     }
-    const std::optional<QString> chosen = platform_.OpenFileDialog(OpenDialog1);
+    const std::optional<QString> chosen = RunFileDialog(OpenDialog1, false);
     if (!chosen) {
         return;
     }
+    OpenReportFile(*chosen);
+}
 
+void TForm1::OpenReportFile(const QString& path) {
     const bool textShown = IsShown(Pulpit) && PulpitHasLines();
     const bool tableShown = IsShown(Grid) && GridCells.RowCount() > 2;
     if ((textShown || tableShown) && DataModified) {
@@ -172,21 +177,21 @@ void TForm1::SpeedButton2Click() {
 
     // The file is read before anything on the window changes, so a file
     // that cannot be read leaves the window as it was.
-    const std::string name = FileSystemName(*chosen);
+    const std::string name = FileSystemName(path);
     std::vector<std::string> lines;
     int error = 0;
     if (!tav::reports::LoadFileLines(name, lines, &error)) {
         const bool english = MessageLanguage(InterfaceLanguage) == 1;
         platform_.MessageDialog(QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl)
-                                    .arg(*chosen, QString::fromLocal8Bit(std::strerror(error))),
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))),
                                 tav::MsgKind::Error, tav::kBtnOk);
         return;
     }
 
     if (tav::reports::ReportKindOf(name) == tav::reports::ReportKind::Html) {
-        OpenHtmlReport(*chosen, std::move(lines));
+        OpenHtmlReport(path, std::move(lines));
     } else {
-        OpenTextFile(*chosen, lines);
+        OpenTextFile(path, lines);
     }
 }
 
@@ -252,9 +257,11 @@ void TForm1::OpenHtmlReport(const QString& path, std::vector<std::string> lines)
         SetStatusSimpleText(QString());
     }
 
-    setWindowTitle(path);
+    SetCaption(path);
+    NoteReportFile(path);
     DataModified = false;
     LeaveTableEditMode();
+    FitGridColumns();
 }
 
 void TForm1::OpenTextFile(const QString& path, const std::vector<std::string>& lines) {
@@ -272,6 +279,7 @@ void TForm1::OpenTextFile(const QString& path, const std::vector<std::string>& l
         text += lines[i];
     }
     Pulpit->setPlainText(tav::FromCp1250(text));
-    setWindowTitle(path);
+    SetCaption(path);
+    NoteReportFile(path);
     DataModified = false;
 }

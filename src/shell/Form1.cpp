@@ -134,17 +134,20 @@ void tav::text::Show(TForm1& form, Id id, MsgKind kind) {
 TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), SettingsPath(std::move(settingsPath)), platform_(platform) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(tav::text::Q(Id::AppTitle, 0));
+    SetCaption(tav::text::Q(Id::AppTitle, 0));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     resize(kDesignWidth, kDesignHeight);
 
     BuildControls();
     BuildMenus();
+    BuildDesktopMenus();
     // The texts that never change, and the Polish design captions, so every
     // control has its text before the interface language is known.
     tav::text::ApplyControlTexts(*this, tav::text::FixedControlTexts(), 0);
     tav::text::ApplyControlTexts(*this, tav::text::ControlTexts(), 0);
     BindCommands();
+    BindDesktopCommands();
+    LoadUserSettings();
 
     Connected = false;
     DocumentLanguage = -1;
@@ -476,14 +479,22 @@ void TForm1::BuildMenus() {
 
 void TForm1::BindCommands() {
     using Handler = void (TForm1::*)();
-    const auto run = [this](Handler handler) {
-        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
-    };
+    // A control runs its command only while it can be used: a shown,
+    // enabled button; an enabled item of an enabled menu (a shortcut and
+    // the accessibility interface reach items of a closed menu too).
     const auto button = [&](QToolButton* b, Handler handler) {
-        connect(b, &QToolButton::clicked, this, run(handler));
+        connect(b, &QToolButton::clicked, this, [this, b, handler] {
+            if (IsShown(b) && b->isEnabled()) {
+                RunCommand([this, handler] { (this->*handler)(); });
+            }
+        });
     };
     const auto item = [&](QAction* a, Handler handler) {
-        connect(a, &QAction::triggered, this, run(handler));
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (ActionAvailable(a)) {
+                RunCommand([this, handler] { (this->*handler)(); });
+            }
+        });
     };
 
     button(SpeedButton1, &TForm1::SpeedButton1Click);
@@ -594,6 +605,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     RunCommand([this, &canClose] { canClose = FormCloseQuery(); });
     if (canClose) {
+        SaveWindowGeometry();
         event->accept();
     } else {
         event->ignore();
@@ -672,13 +684,6 @@ namespace {
 constexpr const char* kMenuEnabledProperty = "tavelinMenuEnabled";
 
 }  // namespace
-
-void TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
-    if (menu != nullptr) {
-        menu->menuAction()->setProperty(kMenuEnabledProperty, enabled);
-        menu->menuAction()->setEnabled(enabled);
-    }
-}
 
 bool TForm1::IsMenuEnabled(const QMenu* menu) {
     if (menu == nullptr) {
@@ -788,6 +793,7 @@ void TForm1::LeaveTableEditMode() {
     TableEditMode = false;
     Grid->setFrameShape(QFrame::NoFrame);
     SpeedButton21->setChecked(false);
+    ShowEditMode();
 }
 
 // ------------------------------------------------------------ commands

@@ -157,6 +157,13 @@ constexpr Entry kEntries[] = {
 
     {Id::SerialPortError, {"Błąd portu szeregowego ", "Serial port error "}},
     {Id::UnexpectedError, {"Nieoczekiwany błąd: ", "Unexpected error: "}},
+
+    // Desktop: recent files, editing mode.
+    {Id::RecentFileMissing1, {"Plik: '", "The file '"}},
+    {Id::RecentFileMissing2,
+     {"' nie istnieje. Usunięto go z listy ostatnich plików.",
+      "' does not exist any more. It has been removed from the recent files."}},
+    {Id::EditingStatus, {"Edycja", "Editing"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -303,6 +310,10 @@ constexpr ControlText kControlTexts[] = {
     {"Pomoc1", R::Caption, "Pomoc", "Help", {}},
     {"N12", R::Caption, "Pomoc...", "Help...", {}},
     {"N22", R::Caption, "O Programie", "About", {}},
+
+    // Desktop: the recent files and find next.
+    {"OstatniePliki1", R::Caption, "Ostatnie pliki", "Recent files", {}},
+    {"Znajdznastepny1", R::Caption, "Znajdź następny", "Find next", {}},
 };
 
 constexpr ControlText kFixedControlTexts[] = {

@@ -141,6 +141,12 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- desktop: recent files, editing mode
+    // RecentFileMissing1 + path + RecentFileMissing2.
+    RecentFileMissing1,
+    RecentFileMissing2,
+    EditingStatus,  // status bar while manual table editing is on
+
     Count_
 };
 

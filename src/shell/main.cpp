@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
     try {
         tav::AppWindows windows = tav::CreateAppWindows(platform);
         platform.SetParentWindow(windows.Form1.get());
-        windows.Form1->showMaximized();
+        // Where the last run left it, else maximised.
+        windows.Form1->ShowAsStarted();
         QApplication::exec();
         return 0;
     } catch (const std::exception& e) {
