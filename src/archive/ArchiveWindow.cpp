@@ -392,7 +392,7 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
     if (!d || !MayReplaceShownData()) {
         return;
     }
-    form_.setWindowTitle(QString());
+    form_.SetCaption(QString());
     form_.LeaveTableEditMode();
     if (!archive::IsTableKind(d->facts.kind)) {
         // As the text download leaves the window.
@@ -526,7 +526,7 @@ void ArchiveWindow::OpenFusionsInTable() {
     if (hits_.empty() || !MayReplaceShownData()) {
         return;
     }
-    form_.setWindowTitle(QString());
+    form_.SetCaption(QString());
     form_.LeaveTableEditMode();
     TForm1::SetShown(form_.Pulpit, false);
     TForm1::SetShown(form_.ToolBar2, true);

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QPrinter;
+class QSettings;
 
 namespace tav {
 
@@ -35,6 +36,7 @@ struct FileDialogSettings {
     QString filter;      // "Name|*.a;*.b|Name|*.c"
     int filterIndex = 1; // 1-based
     QString defaultExt;  // e.g. "*.txt"
+    QString folder;      // where the dialog starts; empty: the dialog's own choice
 };
 
 class PlatformService {
@@ -66,6 +68,11 @@ public:
     // Processes pending window events; with `userInput` false only painting
     // and timers, no clicks or keys.
     virtual void ProcessMessages(bool userInput) = 0;
+
+    // Where the user's own settings of the program live between runs
+    // (window geometry, column widths, recent files, last folder), never in
+    // config.cfg. None: nothing is remembered beyond the run.
+    virtual QSettings* UserSettings() { return nullptr; }
 };
 
 }  // namespace tav

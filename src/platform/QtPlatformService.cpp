@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -127,6 +128,8 @@ bool LooksLikeUrl(const QString& file) {
 
 QtPlatformService::QtPlatformService(QWidget* parentWindow) : parent_(parentWindow) {}
 
+QtPlatformService::~QtPlatformService() = default;
+
 Answer QtPlatformService::MessageDialog(const QString& text, MsgKind kind, unsigned buttons) {
     QMessageBox box(IconOf(kind), Title(), text, QMessageBox::NoButton, parent_);
     QMessageBox::StandardButtons set;
@@ -223,6 +226,9 @@ int QtPlatformService::MessageBox(const QString& text, const QString& caption, u
 
 std::optional<QString> QtPlatformService::RunFileDialog(FileDialogSettings& settings, bool save) {
     QFileDialog dialog(parent_);
+    if (!settings.folder.isEmpty()) {
+        dialog.setDirectory(settings.folder);
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The program asks its own overwrite question once the name is final
@@ -297,6 +303,15 @@ int QtPlatformService::ShellExecute(const QString& verb, const QString& file) {
         return reports::PrintReportFile(file, printer) ? kShellOk : kShellFailed;
     }
     return kShellFailed;
+}
+
+QSettings* QtPlatformService::UserSettings() {
+    if (settings_ == nullptr) {
+        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("tavelin"),
+                                                QStringLiteral("tavelin"));
+    }
+    return settings_.get();
 }
 
 void QtPlatformService::ProcessMessages(bool userInput) {

@@ -3,6 +3,8 @@
 // a report file ourselves on the default printer.
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +16,7 @@ namespace tav {
 class QtPlatformService final : public PlatformService {
   public:
     explicit QtPlatformService(QWidget* parentWindow = nullptr);
+    ~QtPlatformService() override;
 
     // The window the dialogs are centred on and modal to (the main window).
     void SetParentWindow(QWidget* window) { parent_ = window; }
@@ -29,11 +32,14 @@ class QtPlatformService final : public PlatformService {
     // 42 on success, 2 when the file is missing or the action failed.
     int ShellExecute(const QString& verb, const QString& file) override;
     void ProcessMessages(bool userInput) override;
+    // tavelin/tavelin.conf in the user's configuration folder.
+    QSettings* UserSettings() override;
 
   private:
     std::optional<QString> RunFileDialog(FileDialogSettings& settings, bool save);
 
     QPointer<QWidget> parent_;
+    std::unique_ptr<QSettings> settings_;
 };
 
 // Our filter form "Name|*.a;*.b|Name|*.c" as Qt name filters

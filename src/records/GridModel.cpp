@@ -31,6 +31,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // A heading's tooltip is its full text, for a column narrower than it.
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal) {
+        return FromCp1250(data_.Cell(section, 0));
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }

@@ -153,7 +153,7 @@ bool TForm1::AskSaveBeforeTableDownload() {
 }
 
 void TForm1::ShowWaitWindow() {
-    setWindowTitle(QString());
+    SetCaption(QString());
     DownloadCancelled = false;
     if (W.Form9 != nullptr) {
         W.Form9->ShowPainted();
@@ -235,6 +235,7 @@ void TForm1::ShowTableDownloadEnd() {
     DataModified = true;
     // The table view; the save button stays as the closing line left it.
     EnterTableView(IsShown(SpeedButton3));
+    FitGridColumns();
 }
 
 std::optional<int> TForm1::QueryRecordsToDownload() {
@@ -382,6 +383,7 @@ void TForm1::w1Click() {
         SpeedButton21->setChecked(true);
         w1->setChecked(true);
         Grid->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        ShowEditMode();
     } else {
         LeaveTableEditMode();
     }

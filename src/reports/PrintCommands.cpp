@@ -35,7 +35,6 @@ constexpr const char* kPrintFailedEn = "Error! The data cannot be printed.";
 
 void TForm1::SpeedButton5Click() {
     if (IsShown(Grid)) {
-        // The file the caption names, without the mark of incomplete data.
         const QString caption = ReportCaption();
         if (caption.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {

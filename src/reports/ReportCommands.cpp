@@ -144,7 +144,7 @@ bool TForm1::RunSaveAs() {
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         SaveDialog1.filter = tav::text::Q(Id::SaveFilter, InterfaceLanguage);
     }
-    const std::optional<QString> chosen = platform_.SaveFileDialog(SaveDialog1);
+    const std::optional<QString> chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) {
         return false;
     }
@@ -154,8 +154,10 @@ bool TForm1::RunSaveAs() {
     }
     // The caption names the file really written, extension included: it is
     // the file that printing hands on.
-    setWindowTitle(
-        DisplayName(tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name))));
+    const QString written =
+        DisplayName(tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name)));
+    SetCaption(written);
+    NoteReportFile(written);
     DataModified = false;
     return true;
 }
@@ -170,11 +172,14 @@ void TForm1::SpeedButton2Click() {
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         OpenDialog1.filter = tav::text::Q(Id::OpenFilter, InterfaceLanguage);
     }
-    const std::optional<QString> chosen = platform_.OpenFileDialog(OpenDialog1);
+    const std::optional<QString> chosen = RunFileDialog(OpenDialog1, false);
     if (!chosen) {
         return;
     }
+    OpenReportFile(*chosen);
+}
 
+void TForm1::OpenReportFile(const QString& path) {
     const bool textShown = IsShown(Pulpit) && PulpitHasLines();
     const bool tableShown = IsShown(Grid) && GridCells.RowCount() > 2;
     // No discards the shown data; Yes opens the file once they are saved,
@@ -187,21 +192,21 @@ void TForm1::SpeedButton2Click() {
 
     // The file is read before anything on the window changes, so a file
     // that cannot be read leaves the window as it was.
-    const std::string name = FileSystemName(*chosen);
+    const std::string name = FileSystemName(path);
     std::vector<std::string> lines;
     int error = 0;
     if (!tav::reports::LoadFileLines(name, lines, &error)) {
         const bool english = MessageLanguage(InterfaceLanguage) == 1;
         platform_.MessageDialog(QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl)
-                                    .arg(*chosen, QString::fromLocal8Bit(std::strerror(error))),
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))),
                                 tav::MsgKind::Error, tav::kBtnOk);
         return;
     }
 
     if (tav::reports::ReportKindOf(name) == tav::reports::ReportKind::Html) {
-        OpenHtmlReport(*chosen, std::move(lines));
+        OpenHtmlReport(path, std::move(lines));
     } else {
-        OpenTextFile(*chosen, lines);
+        OpenTextFile(path, lines);
     }
 }
 
@@ -267,9 +272,11 @@ void TForm1::OpenHtmlReport(const QString& path, std::vector<std::string> lines)
         SetStatusSimpleText(QString());
     }
 
-    setWindowTitle(path);
+    SetCaption(path);
+    NoteReportFile(path);
     DataModified = false;
     LeaveTableEditMode();
+    FitGridColumns();
 }
 
 void TForm1::OpenTextFile(const QString& path, const std::vector<std::string>& lines) {
@@ -287,6 +294,7 @@ void TForm1::OpenTextFile(const QString& path, const std::vector<std::string>& l
         text += lines[i];
     }
     Pulpit->setPlainText(tav::FromCp1250(text));
-    setWindowTitle(path);
+    SetCaption(path);
+    NoteReportFile(path);
     DataModified = false;
 }

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "link/Exchange.h"
+#include "reports/ReportFile.h"
 #include "shell/Form1.h"
 #include "shell/QtTexts.h"
 #include "shell/Texts.h"
@@ -35,11 +36,17 @@ bool TForm1::AskSaveData(const QString& polish, const QString& english, unsigned
     // Saved where the user says, without touching the caption or the
     // unsaved-data flag; a cancelled dialog or a failed write keeps the data.
     SaveDialog1.filterIndex = IsShown(Grid) ? 1 : 2;
-    const std::optional<QString> chosen = platform_.SaveFileDialog(SaveDialog1);
+    const std::optional<QString> chosen = RunFileDialog(SaveDialog1, true);
     if (!chosen) {
         return false;
     }
-    return WriteReportFile(QFile::encodeName(*chosen).toStdString()) == 0;
+    const std::string name = QFile::encodeName(*chosen).toStdString();
+    if (WriteReportFile(name) != 0) {
+        return false;
+    }
+    NoteReportFile(QFile::decodeName(QByteArray::fromStdString(
+        tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name)))));
+    return true;
 }
 
 bool TForm1::ShownDataUnsaved() const {
@@ -53,7 +60,7 @@ void TForm1::SpeedButton1Click() {
         return;
     }
 
-    setWindowTitle(QString());
+    SetCaption(QString());
     SetStatusPanelText(1, QString());
     Edit3->clear();
     Edit2->clear();

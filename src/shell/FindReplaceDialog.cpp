@@ -123,6 +123,24 @@ FindReplaceDialog::FindReplaceDialog(TForm1& form, Mode mode, QWidget* parent)
     }
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
+    // Tab goes as the eye reads: the texts, the options, the buttons.
+    QList<QWidget*> order{findEdit_};
+    if (replacing) {
+        order << replaceEdit_;
+    }
+    order << wholeWord_ << matchCase_;
+    if (!replacing) {
+        order << up_ << down_;
+    }
+    order << findNext_;
+    if (replacing) {
+        order << replace_ << replaceAllButton_;
+    }
+    order << close_;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order.at(i - 1), order.at(i));
+    }
+
     Retranslate(0);
     UpdateButtons();
     resize(replacing ? QSize(420, 150) : QSize(420, 120));

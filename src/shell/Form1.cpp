@@ -129,18 +129,21 @@ void tav::text::Show(TForm1& form, Id id, MsgKind kind) {
 TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), SettingsPath(std::move(settingsPath)), platform_(platform) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(tav::text::Q(Id::AppTitle, 0));
+    SetCaption(tav::text::Q(Id::AppTitle, 0));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     resize(kDesignWidth, kDesignHeight);
 
     inputBlocker_ = new tav::shell::InputBlocker(this);
     BuildControls();
     BuildMenus();
+    BuildDesktopMenus();
     // The texts that never change, and the Polish design captions, so every
     // control has its text before the interface language is known.
     tav::text::ApplyControlTexts(*this, tav::text::FixedControlTexts(), 0);
     tav::text::ApplyControlTexts(*this, tav::text::ControlTexts(), 0);
     BindCommands();
+    BindDesktopCommands();
+    LoadUserSettings();
 
     Connected = false;
     DocumentLanguage = -1;
@@ -489,21 +492,30 @@ void TForm1::BuildMenus() {
 
 void TForm1::BindCommands() {
     using Handler = void (TForm1::*)();
+    // A control runs its command only while it can be used: a shown,
+    // enabled button; an enabled item of an enabled menu (a shortcut and
+    // the accessibility interface reach items of a closed menu too). Text
+    // typed into a cell counts once the command starts: an open cell editor
+    // hands it to the table first.
     const auto run = [this](Handler handler) {
-        // Text typed into a cell counts once the command starts: an open
-        // cell editor hands it to the table first.
-        return [this, handler] {
-            RunCommand([this, handler] {
-                tav::CommitOpenCellEditor(*Grid);
-                (this->*handler)();
-            });
-        };
+        RunCommand([this, handler] {
+            tav::CommitOpenCellEditor(*Grid);
+            (this->*handler)();
+        });
     };
     const auto button = [&](QToolButton* b, Handler handler) {
-        connect(b, &QToolButton::clicked, this, run(handler));
+        connect(b, &QToolButton::clicked, this, [this, b, handler, run] {
+            if (IsShown(b) && b->isEnabled()) {
+                run(handler);
+            }
+        });
     };
     const auto item = [&](QAction* a, Handler handler) {
-        connect(a, &QAction::triggered, this, run(handler));
+        connect(a, &QAction::triggered, this, [this, a, handler, run] {
+            if (ActionAvailable(a)) {
+                run(handler);
+            }
+        });
     };
 
     button(SpeedButton1, &TForm1::SpeedButton1Click);
@@ -623,6 +635,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         canClose = FormCloseQuery();
     });
     if (canClose) {
+        SaveWindowGeometry();
         event->accept();
     } else {
         event->ignore();
@@ -701,13 +714,6 @@ namespace {
 constexpr const char* kMenuEnabledProperty = "tavelinMenuEnabled";
 
 }  // namespace
-
-void TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
-    if (menu != nullptr) {
-        menu->menuAction()->setProperty(kMenuEnabledProperty, enabled);
-        menu->menuAction()->setEnabled(enabled);
-    }
-}
 
 bool TForm1::IsMenuEnabled(const QMenu* menu) {
     if (menu == nullptr) {
@@ -819,6 +825,7 @@ void TForm1::LeaveTableEditMode() {
     TableEditMode = false;
     Grid->setFrameShape(QFrame::NoFrame);
     SpeedButton21->setChecked(false);
+    ShowEditMode();
 }
 
 // ------------------------------------------------------------ commands

@@ -23,6 +23,7 @@
 
 #include <QMainWindow>
 #include <QPrinter>
+#include <QStringList>
 
 #include "link/CommPort.h"
 #include "link/Exchange.h"
@@ -35,6 +36,10 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -345,7 +350,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -359,7 +363,6 @@ private:
     tav::shell::InputBlocker* inputBlocker_ = nullptr;
     // The incomplete mark: on or off, and the text now in the caption.
     bool incomplete_ = false;
-    QString captionMark_;
     // Puts the mark on the caption (or takes it off) as incomplete_ says.
     void UpdateCaptionMark();
     QLabel* statusPanels_[2] = {nullptr, nullptr};
@@ -445,4 +448,88 @@ private:
     // table) and that data changed since it was loaded or saved.
     bool ShownDataUnsaved() const;
 
+
+    // ---- desktop conveniences (src/shell/DesktopWindow.cpp)
+public:
+    // The window caption as the commands know it: "Tavelin" at start, the
+    // path of the report file after Save as or Open, empty after clear
+    // screen and the table downloads. Printing takes the report file from
+    // it. The title bar shows "report.htm - Tavelin" for a file (the full
+    // path is the status bar's tooltip) and "Tavelin" otherwise.
+    const QString& Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    // A report file the user opened or saved: the last folder of the file
+    // dialogs and the head of the recent files.
+    void NoteReportFile(const QString& path);
+
+    // Open for a known path (the Open dialog's choice, a recent file, a file
+    // dropped on the window): the unsaved-data question, then the file.
+    void OpenReportFile(const QString& path);
+    // A recent file chosen in the File menu; a missing one is said so and
+    // taken off the list.
+    void OpenRecentFile(const QString& path);
+    QStringList RecentFiles() const { return recentFiles_; }
+    static constexpr int kRecentFileCount = 8;
+
+    // F3: the next match of the find text of the search dialog last used,
+    // or the find dialog when there is no find text yet.
+    void Znajdznastepny1Click();
+
+    // Column widths after a download or an open: each column as wide as its
+    // heading and a sample of its cells need, at least the design's 60
+    // pixels and at most kMaxFittedColumnWidth; a width the user set by
+    // dragging wins and is remembered between runs.
+    void FitGridColumns();
+    static constexpr int kMaxFittedColumnWidth = 320;
+    // Column widths the user set (0: none), as kept in the user's settings.
+    std::vector<int> UserColumnWidths() const { return userColumnWidths_; }
+
+    // The window's size and position of the last run, when there is one;
+    // false leaves the window as it is (the caller maximises it).
+    bool RestoreWindowGeometry();
+    // Shows the window as a start does: where the last run left it, else
+    // maximised.
+    void ShowAsStarted();
+    // "Edycja" / "Editing" in the status bar while manual editing is on.
+    void ShowEditMode();
+
+    QMenu* OstatniePliki1 = nullptr;       // File menu: recent files
+    QAction* Znajdznastepny1 = nullptr;    // Edit menu: find next (F3)
+    QLabel* EditModeLabel = nullptr;       // status bar: manual editing on
+
+    // A drag or drop of a report file on the window or one of its views.
+    void OfferReportDrop(QDropEvent& event);
+    void DropReport(QDropEvent& event);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildDesktopMenus();
+    void BindDesktopCommands();
+    void LoadUserSettings();
+    void SaveUserSettings();
+    void RebuildRecentMenu();
+    // The first local .htm, .html or .txt file of a drag, or empty.
+    static QString DroppedReportFile(const QMimeData* data);
+    // A command's control may run it: an enabled item of an enabled menu
+    // (the context menus: while their view is shown), a shown button.
+    bool ActionAvailable(const QAction* action) const;
+    // The folder a file dialog starts in: the last one used, else the
+    // user's documents folder.
+    QString DialogStartFolder() const;
+    void ApplyQtLanguage();
+    // A file dialog started in DialogStartFolder(); the chosen file's
+    // folder becomes the last one used.
+    std::optional<QString> RunFileDialog(tav::FileDialogSettings& dialog, bool save);
+    void SaveWindowGeometry();
+
+    QString caption_;
+    QStringList recentFiles_;
+    QString lastFolder_;
+    std::vector<int> userColumnWidths_;
+    bool headerDragged_ = false;
+    tav::FindReplaceDialog* lastSearchDialog_ = nullptr;
 };

@@ -84,6 +84,7 @@ void tav::shell::ApplyStatusLabel(TForm1& form, bool connected) {
 }
 
 void TForm1::ApplyInterfaceLanguage() {
+    ApplyQtLanguage();
     SetGridHeaders();
     const std::uint8_t language = InterfaceLanguage;
     if (language != 0 && language != 1) {
@@ -91,6 +92,7 @@ void TForm1::ApplyInterfaceLanguage() {
     }
     // Hints, the legend, then the menus (the Tools entries copy the hints).
     tav::text::ApplyControlTexts(*this, tav::text::ControlTexts(), language);
+    ShowEditMode();
 
     // The status label from the connection flag; the toolbar takes its colour.
     tav::shell::ApplyStatusLabel(*this, Connected);

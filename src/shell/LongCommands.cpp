@@ -116,37 +116,9 @@ void TForm1::SetDataIncomplete(bool incomplete) {
     UpdateCaptionMark();
 }
 
-QString TForm1::ReportCaption() const {
-    QString caption = windowTitle();
-    if (!captionMark_.isEmpty() && caption.endsWith(captionMark_)) {
-        caption.chop(captionMark_.size());
-    }
-    return caption;
-}
+QString TForm1::ReportCaption() const { return Caption(); }
 
 void TForm1::UpdateCaptionMark() {
-    const QString file = ReportCaption();
-    captionMark_.clear();
-    QString caption = file;
-    if (incomplete_) {
-        const QString mark = QLatin1Char('[') +
-                             tav::text::Q(Id::IncompleteData, Language(*this)) +
-                             QLatin1Char(']');
-        captionMark_ = file.isEmpty() ? mark : QLatin1Char(' ') + mark;
-        caption += captionMark_;
-    }
-    if (caption != windowTitle()) {
-        setWindowTitle(caption);
-    }
-}
-
-void TForm1::changeEvent(QEvent* event) {
-    // A command that names a file in the caption (Save as) keeps the mark of
-    // incomplete data after the name.
-    if (event->type() == QEvent::WindowTitleChange && incomplete_ &&
-        (captionMark_.isEmpty() || !windowTitle().endsWith(captionMark_))) {
-        captionMark_.clear();
-        UpdateCaptionMark();
-    }
-    QMainWindow::changeEvent(event);
+    // The title is made from the caption and the mark of incomplete data.
+    SetCaption(Caption());
 }

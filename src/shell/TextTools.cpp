@@ -94,6 +94,7 @@ void TForm1::Zastp1Click() {
 }
 
 void TForm1::OpenFindReplaceDialog(tav::FindReplaceDialog& dialog) {
+    lastSearchDialog_ = &dialog;
     dialog.SetFindText(SelectedPlainText(*Pulpit));
     dialog.Retranslate(InterfaceLanguage);
     dialog.show();

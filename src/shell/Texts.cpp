@@ -265,6 +265,12 @@ constexpr Entry kEntries[] = {
     {Id::ArchiveVerifyUnknown, {": brak takiego zgrzewu w archiwum", ": no such fusion in the archive"}},
     {Id::ArchiveVerifyArchived, {": w archiwum '", ": archived '"}},
     {Id::ArchiveVerifyReport, {"', w raporcie '", "', report '"}},
+    // Desktop: recent files, editing mode.
+    {Id::RecentFileMissing1, {"Plik: '", "The file '"}},
+    {Id::RecentFileMissing2,
+     {"' nie istnieje. Usunięto go z listy ostatnich plików.",
+      "' does not exist any more. It has been removed from the recent files."}},
+    {Id::EditingStatus, {"Edycja", "Editing"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -411,6 +417,10 @@ constexpr ControlText kControlTexts[] = {
     {"Pomoc1", R::Caption, "Pomoc", "Help", {}},
     {"N12", R::Caption, "Pomoc...", "Help...", {}},
     {"N22", R::Caption, "O Programie", "About", {}},
+
+    // Desktop: the recent files and find next.
+    {"OstatniePliki1", R::Caption, "Ostatnie pliki", "Recent files", {}},
+    {"Znajdznastepny1", R::Caption, "Znajdź następny", "Find next", {}},
 };
 
 constexpr ControlText kFixedControlTexts[] = {

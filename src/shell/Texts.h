@@ -229,6 +229,11 @@ enum class Id {
     ArchiveVerifyUnknown,
     ArchiveVerifyArchived,
     ArchiveVerifyReport,
+    // ------------------------------------------------------- desktop: recent files, editing mode
+    // RecentFileMissing1 + path + RecentFileMissing2.
+    RecentFileMissing1,
+    RecentFileMissing2,
+    EditingStatus,  // status bar while manual table editing is on
 
     Count_
 };

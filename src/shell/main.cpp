@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
     try {
         tav::AppWindows windows = tav::CreateAppWindows(platform);
         platform.SetParentWindow(windows.Form1.get());
-        windows.Form1->showMaximized();
+        // Where the last run left it, else maximised.
+        windows.Form1->ShowAsStarted();
         if (!dataDirProblem.empty()) {
             // Said in the interface language once the window is up.
             TForm1* form = windows.Form1.get();

@@ -81,7 +81,7 @@ main_window=""
 start_program() {
     rm -rf "$work/run"
     mkdir -p "$work/run"
-    (cd "$work/run" && TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
+    (cd "$work/run" && XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
     prog_pid=$!
     main_window=""
     for _ in $(seq 100); do
@@ -294,14 +294,14 @@ case_cancel_keeps_rows() {
     close_box "$box" || return 1
     # A replayed "clear screen" would now ask whether to save the data.
     expect_no_window 1 || return 1
-    [ "$(xdotool getwindowname "$main_window")" = "[Incomplete data]" ] ||
+    [ "$(xdotool getwindowname "$main_window")" = "Tavelin [Incomplete data]" ] ||
         { fail "caption: $(xdotool getwindowname "$main_window")"; return 1; }
     [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || { fail "not connected"; return 1; }
     save_as "$work/cancelled.htm" || return 1
     [ "$(report_rows "$work/cancelled.htm")" = "$received" ] ||
         { fail "saved $(report_rows "$work/cancelled.htm") rows, not $received"; return 1; }
     sleep 0.3
-    [ "$(xdotool getwindowname "$main_window")" = "$work/cancelled.htm [Incomplete data]" ] ||
+    [ "$(xdotool getwindowname "$main_window")" = "cancelled.htm [Incomplete data] - Tavelin" ] ||
         { fail "caption after saving: $(xdotool getwindowname "$main_window")"; return 1; }
 }
 

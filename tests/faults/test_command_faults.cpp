@@ -294,7 +294,7 @@ private slots:
             QVERIFY(Form().DataIncomplete());
             QVERIFY(Form().IncompleteLabel->isVisibleTo(&Form()));
             // The caption is marked; the file name printing takes from it is not.
-            QVERIFY(Form().windowTitle().endsWith(QStringLiteral("[Incomplete data]")));
+            QVERIFY(Form().windowTitle().contains(QStringLiteral("[Incomplete data]")));
             QVERIFY(!Form().ReportCaption().contains(QStringLiteral("Incomplete")));
             QVERIFY(TForm1::IsShown(Form().SpeedButton3));
             QVERIFY(Form().N23->isEnabled());

@@ -181,7 +181,7 @@ void TestPeriodDownload::refusedBeforeSending() {
              message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(!Shown(form.Grid));
     QVERIFY(!form.DataModified);
-    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
 }
 
 void TestPeriodDownload::welderNotAnswering_data() {

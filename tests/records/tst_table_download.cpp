@@ -99,7 +99,7 @@ void TestTableDownload::allRecords() {
     WelderRig rig(options);
     TForm1& form = rig.Form();
     LeaveTextShown(form);
-    form.setWindowTitle(QStringLiteral("report.htm"));
+    form.SetCaption(QStringLiteral("report.htm"));
 
     form.SBPobierzCaloscClick();
 
@@ -152,7 +152,7 @@ void TestTableDownload::allRecords() {
                        form.Podgldraportuzgrzewania1}) {
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     }
-    QCOMPARE(form.windowTitle(), QString());
+    QCOMPARE(form.Caption(), QString());
     VerifyCommandOver(rig);
 }
 
@@ -264,7 +264,7 @@ void TestTableDownload::nothingToDownload() {
     }
     QVERIFY(!Shown(form.Grid));
     QCOMPARE(rig.Platform().ProcessMessagesCalls(), 0);  // no wait window
-    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
 }
 
 // A count above 0 but a no-data line: both messages, the second with 0.

@@ -28,7 +28,7 @@ constexpr unsigned kThreeButtons = tav::kBtnYes | tav::kBtnNo | tav::kBtnCancel;
 // The fixture's table, unsaved, with a caption and header fields to lose.
 void ShowUnsavedTable(TForm1& form) {
     tav::test::ShowFixtureTable(form, 1);
-    form.setWindowTitle(QStringLiteral("before"));
+    form.SetCaption(QStringLiteral("before"));
 }
 
 // The window as clear screen leaves it: every view and its tools hidden and
@@ -44,7 +44,7 @@ void VerifyEmptyView(TForm1& form) {
     QVERIFY(!form.Podgldraportuzgrzewania1->isEnabled());
     QVERIFY(!form.Usuzaz1->isEnabled());
     QVERIFY(!TForm1::IsMenuEnabled(form.Edycja1));
-    QCOMPARE(form.windowTitle(), QString());
+    QCOMPARE(form.Caption(), QString());
     QCOMPARE(form.StatusPanelText(1), QString());
     QCOMPARE(form.Edit3->text(), QString());
     QCOMPARE(form.Edit2->text(), QString());
@@ -113,7 +113,7 @@ void TestClosing::clearScreenWithUnsavedTable() {
     } else {
         QVERIFY(TForm1::IsShown(form.Grid));
         QVERIFY(TForm1::IsShown(form.ToolBar2));
-        QCOMPARE(form.windowTitle(), QStringLiteral("before"));
+        QCOMPARE(form.Caption(), QStringLiteral("before"));
         QVERIFY(!form.Edit3->text().isEmpty());
         QVERIFY(!form.StatusPanelText(1).isEmpty());
     }
@@ -204,7 +204,7 @@ void TestClosing::questionWithTwoButtons() {
     QCOMPARE(fx.Platform().UnusedAnswers(), 0);
     QCOMPARE(QFile::exists(path), saveDialog);
     QCOMPARE(form.DataModified, !saveDialog);
-    QCOMPARE(form.windowTitle(), saveDialog ? path : QStringLiteral("before"));
+    QCOMPARE(form.Caption(), saveDialog ? path : QStringLiteral("before"));
 }
 
 void TestClosing::closing_data() {

@@ -122,7 +122,7 @@ void TestReportCommands::saveAsWritesTheReport() {
     form.SpeedButton3Click();
 
     TAV_COMPARE_BYTES(ReadBytes(path), ReadBytes(tav::test::DataPath(golden)));
-    QCOMPARE(form.windowTitle(), path);
+    QCOMPARE(form.Caption(), path);
     QVERIFY(!form.DataModified);
     QCOMPARE(int(form.DocumentLanguage), language);
     QVERIFY(fx.Platform().Messages().empty());
@@ -138,7 +138,7 @@ void TestReportCommands::saveAsOfTheTextView() {
     WindowFixture fx(WindowFixture::MakeConfig(0, ""));
     TForm1& form = fx.Form();
     tav::test::ShowText(form, tav::test::kFixtureTextView);
-    form.setWindowTitle(QStringLiteral("before"));
+    form.SetCaption(QStringLiteral("before"));
 
     fx.Platform().QueueSaveFile(fx.PathOf(QStringLiteral("widok.html")));
     form.SpeedButton3Click();
@@ -147,7 +147,7 @@ void TestReportCommands::saveAsOfTheTextView() {
     QCOMPARE(fx.Platform().MessageTexts(), QStringList{tav::text::Pl(Id::HtmlNotForText)});
     QCOMPARE(fx.Platform().Messages()[0].kind, MsgKind::Confirmation);
     QCOMPARE(fx.Platform().Messages()[0].buttons, unsigned{tav::kBtnOk});
-    QCOMPARE(form.windowTitle(), QStringLiteral("before"));
+    QCOMPARE(form.Caption(), QStringLiteral("before"));
     QVERIFY(form.DataModified);
     QCOMPARE(int(form.DocumentLanguage), -1);
     QVERIFY(tav::test::FilesIn(fx.Dir()) == QStringList{"config.cfg"});
@@ -156,7 +156,7 @@ void TestReportCommands::saveAsOfTheTextView() {
     form.SpeedButton3Click();
     const QString written = fx.PathOf(QStringLiteral("widok.txt"));
     TAV_COMPARE_BYTES(ReadBytes(written), ReadBytes(tav::test::DataPath("textview.txt")));
-    QCOMPARE(form.windowTitle(), written);
+    QCOMPARE(form.Caption(), written);
     QVERIFY(!form.DataModified);
 }
 
@@ -191,7 +191,7 @@ void TestReportCommands::fileNameRules() {
     QVERIFY(bytes == (html ? tav::reports::WriteHtmlReport(expected)
                            : ReadBytes(tav::test::DataPath("report_1.txt"))));
     // Writing a file leaves the caption and the unsaved-data flag alone.
-    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
     QVERIFY(form.DataModified);
 }
 
@@ -243,7 +243,7 @@ void TestReportCommands::overwriteQuestion() {
         QVERIFY(fx.Platform().Messages().empty());
     }
     QCOMPARE(ReadBytes(fx.PathOf(existing)) != "old", replaced);
-    QCOMPARE(form.windowTitle(), replaced ? existing : QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), replaced ? existing : QStringLiteral("Tavelin"));
     QCOMPARE(form.DataModified, !replaced);
 }
 
@@ -295,7 +295,7 @@ void TestReportCommands::failedWritesKeepTheOldFile() {
         QCOMPARE(ReadBytes(dir.filePath("r.htm")), old);
         QCOMPARE(tav::test::FilesIn(dir.path()), QStringList{"r.htm"});
         QVERIFY(form.DataModified);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+        QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
         if (!root) {
             QFile::setPermissions(dir.path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -372,7 +372,7 @@ void TestReportCommands::openHtmlReportRoundTrip() {
     QCOMPARE(form.PeriodFrom, header.PeriodFrom);
     QCOMPARE(form.PeriodTo, header.PeriodTo);
     QCOMPARE(tav::ToCp1250(form.Edit2->text()), header.PeriodFrom + " " + header.PeriodTo);
-    QCOMPARE(form.windowTitle(), first);
+    QCOMPARE(form.Caption(), first);
     QVERIFY(!form.DataModified);
     QVERIFY(!form.TableEditMode);
     QVERIFY(!form.SpeedButton21->isChecked());
@@ -400,7 +400,7 @@ void TestReportCommands::openRefusesFilesThatAreNoReport() {
     const tav::records::GridData table = form.GridCells;
     tav::test::ShowText(form, {"keep me"});
     form.DataModified = false;
-    form.setWindowTitle(QStringLiteral("before"));
+    form.SetCaption(QStringLiteral("before"));
     const QString path = fx.PathOf("page.html");
     QVERIFY(tav::test::WriteFile(path, contents.toStdString()));
 
@@ -414,7 +414,7 @@ void TestReportCommands::openRefusesFilesThatAreNoReport() {
     QVERIFY(!TForm1::IsShown(form.Grid));
     QVERIFY(form.GridCells.Row(1) == table.Row(1));
     QCOMPARE(form.GridCells.RowCount(), table.RowCount());
-    QCOMPARE(form.windowTitle(), QStringLiteral("before"));
+    QCOMPARE(form.Caption(), QStringLiteral("before"));
     QVERIFY(!form.DataModified);
 }
 
@@ -530,7 +530,7 @@ void TestReportCommands::openTextFile() {
     QVERIFY(TForm1::IsShown(form.SpeedButton17));
     QVERIFY(!TForm1::IsShown(form.SpeedButton15));
     QVERIFY(!form.Usuzaz1->isEnabled());
-    QCOMPARE(form.windowTitle(), path);
+    QCOMPARE(form.Caption(), path);
     QVERIFY(!form.DataModified);
     // Saving the view gives the file back, each line with its blank.
     std::string expected;
@@ -593,13 +593,13 @@ void TestReportCommands::openAsksAboutUnsavedData() {
     }
     QCOMPARE(fx.Platform().UnusedAnswers(), 0);
     if (asked) {
-        QVERIFY(form.windowTitle() != path);
+        QVERIFY(form.Caption() != path);
         QVERIFY(form.DataModified);
         QCOMPARE(TForm1::IsShown(form.Grid), shown == "table");
         QVERIFY(form.Pulpit->toPlainText() != QStringLiteral("opened"));
     } else {
         QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("opened"));
-        QCOMPARE(form.windowTitle(), path);
+        QCOMPARE(form.Caption(), path);
     }
 }
 
@@ -619,7 +619,7 @@ void TestReportCommands::openUnreadableFileChangesNothing() {
     QVERIFY(fx.Platform().MessageTexts()[0].contains(path));
     QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("keep me"));
     QVERIFY(TForm1::IsShown(form.Pulpit));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
 }
 
 QTEST_MAIN(TestReportCommands)

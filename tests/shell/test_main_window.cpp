@@ -283,7 +283,7 @@ void TestMainWindow::startsInEnglishWithoutAUsableConfig() {
     QCOMPARE(QFileInfo::exists(fx->ConfigPath()), present);
 
     // The rest of the window as constructed.
-    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.Caption(), QStringLiteral("Tavelin"));
     QCOMPARE(form.Label7->text(), QStringLiteral("Tavelin 3.2"));
     QVERIFY(!form.Connected);
     QCOMPARE(form.DocumentLanguage, std::int8_t{-1});
@@ -426,11 +426,15 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     }
     QCOMPARE(top, (QStringList{"Plik1", "Edycja1", "Narzdzia1", "Jzyk1", "Poczsizezgrzewark1",
                                "Pomoc1"}));
-    QCOMPARE(EntryNames(form.Plik1), (QStringList{"N01", "N13", "N23", "N1", "N32", "N41", "N2",
-                                                  "Podgldraportuzgrzewania1", "N9", "N51"}));
+    // Besides the design's entries: the recent files after Open and find
+    // next after replace.
+    QCOMPARE(EntryNames(form.Plik1),
+             (QStringList{"N01", "N13", "OstatniePliki1Entry", "N23", "N1", "N32", "N41", "N2",
+                          "Podgldraportuzgrzewania1", "N9", "N51"}));
     QCOMPARE(EntryNames(form.Edycja1),
-             (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Zastpnazwlokalizacji1",
-                          "N5", "Trybrcznejedycjitabeli1", "N6", "Usuzaz1"}));
+             (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Znajdznastepny1",
+                          "Zastpnazwlokalizacji1", "N5", "Trybrcznejedycjitabeli1", "N6",
+                          "Usuzaz1"}));
     QCOMPARE(EntryNames(form.Narzdzia1),
              (QStringList{"N11", "N21", "N31", "N42", "Zmienazwlokalizacji1", "N10",
                           "Pobierzcazawartopamiciwpostacitekstowej1"}));

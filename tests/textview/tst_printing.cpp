@@ -65,7 +65,7 @@ void ShowTable(TForm1& form) {
         form.GridCells.SetCell(col, 1, std::to_string(col + 1));
     }
     form.EnterTableView(true);
-    form.setWindowTitle(QString());
+    form.SetCaption(QString());
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ class PrintingTest : public QObject {
         TForm1& form = fx.Form();
         ShowTable(form);
         const QString saved = fx.PathOf(QStringLiteral("saved report.txt"));
-        form.setWindowTitle(saved);
+        form.SetCaption(saved);
         fx.Platform().QueueShellResult(42);
         form.SpeedButton5Click();
         fx.Platform().QueueShellResult(2);
@@ -274,7 +274,7 @@ class PrintingTest : public QObject {
                  QStringList{QStringLiteral(
                      "Error! For unknown reasons the fusion report cannot be printed. Save the "
                      "report as *.htm or *.txt file and try again!")});
-        QCOMPARE(form.windowTitle(), QString());
+        QCOMPARE(form.Caption(), QString());
     }
 
     // Preview: "~tmp.html" opened; when the desktop cannot, "~tmp.htm";
@@ -297,7 +297,7 @@ class PrintingTest : public QObject {
         WindowFixture fx;
         TForm1& form = fx.Form();
         ShowTable(form);
-        form.setWindowTitle(fx.PathOf(QStringLiteral("other.htm")));  // not used by preview
+        form.SetCaption(fx.PathOf(QStringLiteral("other.htm")));  // not used by preview
         for (int r : results) {
             fx.Platform().QueueShellResult(r);
         }

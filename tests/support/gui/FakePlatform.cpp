@@ -131,7 +131,8 @@ int FakePlatform::MessageBox(const QString& text, const QString& caption, unsign
 }
 
 std::optional<QString> FakePlatform::SaveFileDialog(FileDialogSettings& settings) {
-    fileDialogs_.push_back({true, settings.filter, settings.filterIndex, settings.defaultExt});
+    fileDialogs_.push_back(
+        {true, settings.filter, settings.filterIndex, settings.defaultExt, settings.folder});
     if (saveFiles_.empty()) {
         FailUnanswered("save dialog", settings.filter);
         return std::nullopt;
@@ -148,7 +149,8 @@ std::optional<QString> FakePlatform::SaveFileDialog(FileDialogSettings& settings
 }
 
 std::optional<QString> FakePlatform::OpenFileDialog(FileDialogSettings& settings) {
-    fileDialogs_.push_back({false, settings.filter, settings.filterIndex, settings.defaultExt});
+    fileDialogs_.push_back(
+        {false, settings.filter, settings.filterIndex, settings.defaultExt, settings.folder});
     if (openFiles_.empty()) {
         FailUnanswered("open dialog", settings.filter);
         return std::nullopt;
@@ -159,6 +161,17 @@ std::optional<QString> FakePlatform::OpenFileDialog(FileDialogSettings& settings
         return std::nullopt;
     }
     return answer.path;
+}
+
+QString FakePlatform::UserSettingsFile() const {
+    return settingsDir_.filePath(QStringLiteral("tavelin.conf"));
+}
+
+QSettings* FakePlatform::UserSettings() {
+    if (settings_ == nullptr) {
+        settings_ = std::make_unique<QSettings>(UserSettingsFile(), QSettings::IniFormat);
+    }
+    return settings_.get();
 }
 
 bool FakePlatform::PrintDialog(QPrinter& printer) {

@@ -32,10 +32,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/PlatformService.h"
 
@@ -63,6 +66,7 @@ struct FileDialogCall {
     QString filter;
     int filterIndex = 0;
     QString defaultExt;
+    QString folder;  // where the dialog was asked to start
 };
 
 struct ShellCall {
@@ -127,6 +131,11 @@ public:
     bool PrinterSetupDialog(QPrinter& printer) override;
     int ShellExecute(const QString& verb, const QString& file) override;
     void ProcessMessages(bool userInput) override;
+    // The user's settings in a temporary folder of this fake's own, empty at
+    // first: every test starts as a first run, and a window created again
+    // on the same fake (WindowFixture::Restart) sees what the last one kept.
+    QSettings* UserSettings() override;
+    QString UserSettingsFile() const;
 
 private:
     struct FileAnswer {
@@ -157,6 +166,8 @@ private:
     int unanswered_ = 0;
     std::function<void()> processHook_;
     std::function<void(const ShownMessage&)> messageHook_;
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<QSettings> settings_;
 };
 
 }  // namespace tav::test

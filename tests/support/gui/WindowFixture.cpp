@@ -31,7 +31,7 @@ void WindowFixture::Restart() {
 }
 
 void WindowFixture::Show() {
-    Form().showMaximized();
+    Form().ShowAsStarted();
     if (!QTest::qWaitForWindowExposed(&Form())) {
         QTest::qFail("the main window was not exposed", __FILE__, __LINE__);
     }
