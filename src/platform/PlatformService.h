@@ -58,6 +58,12 @@ public:
     // cancelled.
     virtual bool PrintDialog(QPrinter& printer) = 0;
     virtual bool PrinterSetupDialog(QPrinter& printer) = 0;
+    // The print dialog for a document of `pageCount` pages (the page range
+    // offered); by default the plain print dialog.
+    virtual bool PrintDocumentDialog(QPrinter& printer, int pageCount) {
+        (void)pageCount;
+        return PrintDialog(printer);
+    }
 
     // The desktop's "open" or "print" action on a file or URL. Returns a
     // number above 32 on success, as the program's callers expect.

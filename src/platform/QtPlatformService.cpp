@@ -225,6 +225,15 @@ bool QtPlatformService::PrintDialog(QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool QtPlatformService::PrintDocumentDialog(QPrinter& printer, int pageCount) {
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool QtPlatformService::PrinterSetupDialog(QPrinter& printer) {
     QPageSetupDialog dialog(&printer, parent_);
     return dialog.exec() == QDialog::Accepted;

@@ -24,6 +24,7 @@ class QtPlatformService final : public PlatformService {
     std::optional<QString> OpenFileDialog(FileDialogSettings& settings) override;
     bool PrintDialog(QPrinter& printer) override;
     bool PrinterSetupDialog(QPrinter& printer) override;
+    bool PrintDocumentDialog(QPrinter& printer, int pageCount) override;
     // "open": a URL with a scheme (mailto:, http:) as it is, anything else as
     // a local file. "print": the file printed on the default printer.
     // 42 on success, 2 when the file is missing or the action failed.

@@ -157,6 +157,15 @@ constexpr Entry kEntries[] = {
 
     {Id::SerialPortError, {"Błąd portu szeregowego ", "Serial port error "}},
     {Id::UnexpectedError, {"Nieoczekiwany błąd: ", "Unexpected error: "}},
+    // Printed pages and PDF export.
+    {Id::PageOfPages, {"Strona %1 z %2", "Page %1 of %2"}},
+    {Id::SentToPrinter, {"Wysłano do %1: stron %2", "Sent to %1: %2 pages"}},
+    {Id::ExportPdfFilter, {"Dokument PDF (*.pdf)|*.pdf", "PDF document (*.pdf)|*.pdf"}},
+    {Id::PreviewOffer,
+     {"Pokazać zamiast tego podgląd wydruku w programie?",
+      "Show the program's own print preview instead?"}},
+    {Id::PrintFailed, {"Błąd! Nie można wydrukować danych.", "Error! The data cannot be printed."}},
+    {Id::PdfCreator, {"Tavelin 3.2", "Tavelin 3.2"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -303,6 +312,8 @@ constexpr ControlText kControlTexts[] = {
     {"Pomoc1", R::Caption, "Pomoc", "Help", {}},
     {"N12", R::Caption, "Pomoc...", "Help...", {}},
     {"N22", R::Caption, "O Programie", "About", {}},
+    // PDF export.
+    {"EksportujPDF1", R::Caption, "Eksportuj do PDF...", "Export to PDF...", {}},
 };
 
 constexpr ControlText kFixedControlTexts[] = {

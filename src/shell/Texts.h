@@ -141,6 +141,14 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- printed pages and PDF
+    PageOfPages,       // the foot of a printed page: %1 the page, %2 the pages
+    SentToPrinter,     // status bar after a print job: %1 the printer, %2 the pages
+    ExportPdfFilter,   // the PDF export's save dialog filter
+    PreviewOffer,      // after the preview error: the built-in preview instead?
+    PrintFailed,       // the printer would not start or failed on the way
+    PdfCreator,        // the PDF's creator
+
     Count_
 };
 

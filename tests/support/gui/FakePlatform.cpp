@@ -45,7 +45,10 @@ void FakePlatform::QueueOpenCancel() { openFiles_.push_back({}); }
 void FakePlatform::QueuePrintDialog(bool accept, const QString& pdfPath) {
     printAnswers_.push_back({accept, pdfPath});
 }
-void FakePlatform::QueuePrinterSetup(bool accept) { setupAnswers_.push_back(accept); }
+void FakePlatform::QueuePrinterSetup(bool accept,
+                                     std::optional<QPageLayout::Orientation> orientation) {
+    setupAnswers_.push_back({accept, orientation});
+}
 void FakePlatform::QueueShellResult(int result) { shellResults_.push_back(result); }
 
 QStringList FakePlatform::MessageTexts() const {
@@ -176,15 +179,18 @@ bool FakePlatform::PrintDialog(QPrinter& printer) {
     return answer.accept;
 }
 
-bool FakePlatform::PrinterSetupDialog(QPrinter& /*printer*/) {
+bool FakePlatform::PrinterSetupDialog(QPrinter& printer) {
     ++printerSetupDialogs_;
     if (setupAnswers_.empty()) {
         FailUnanswered("printer setup dialog", QString());
         return false;
     }
-    const bool accept = setupAnswers_.front();
+    const SetupAnswer answer = setupAnswers_.front();
     setupAnswers_.pop_front();
-    return accept;
+    if (answer.accept && answer.orientation) {
+        printer.setPageOrientation(*answer.orientation);
+    }
+    return answer.accept;
 }
 
 int FakePlatform::ShellExecute(const QString& verb, const QString& file) {

@@ -35,6 +35,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPageLayout>
 #include <QString>
 
 #include "platform/PlatformService.h"
@@ -88,8 +89,10 @@ public:
     // accepted dialog points the printer at that PDF file, so what the
     // program prints lands in a file the test can inspect.
     void QueuePrintDialog(bool accept, const QString& pdfPath = QString());
-    // The next printer setup dialog.
-    void QueuePrinterSetup(bool accept);
+    // The next printer setup dialog; an accepted one with `orientation` sets
+    // it on the printer as the user's choice would.
+    void QueuePrinterSetup(bool accept,
+                           std::optional<QPageLayout::Orientation> orientation = std::nullopt);
     // The next ShellExecute result (above 32 success).
     void QueueShellResult(int result);
 
@@ -145,7 +148,11 @@ private:
     std::deque<FileAnswer> saveFiles_;
     std::deque<FileAnswer> openFiles_;
     std::deque<PrintAnswer> printAnswers_;
-    std::deque<bool> setupAnswers_;
+    struct SetupAnswer {
+        bool accept = false;
+        std::optional<QPageLayout::Orientation> orientation;
+    };
+    std::deque<SetupAnswer> setupAnswers_;
     std::deque<int> shellResults_;
 
     std::vector<ShownMessage> messages_;
