@@ -148,21 +148,54 @@ void TForm1::SpeedButton15Click() {
     if (!IsShown(Grid)) {
         return;
     }
-    if (WriteReportFile(kTempReport) != 0) {
+    if (OpenPreviewInBrowser() == BrowserPreview::NoViewer) {
+        OfferBuiltInPreview();
+    }
+}
+
+void TForm1::OfferBuiltInPreview() {
+    using namespace tav::reports;
+    // The error, and the program's own preview of the same pages instead.
+    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const QString question = tav::text::Q(Id::PreviewFailed, language) + QStringLiteral("\n\n") +
+                             tav::text::Q(Id::PreviewOffer, language);
+    if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
+                                tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
         return;
+    }
+    const std::optional<PrintedReport> report =
+        ReadPrintedReport(QString::fromLatin1(kTempReport), InterfaceLanguage);
+    if (!report) {
+        tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+        return;
+    }
+    ApplyPageSetup(report->kind == PrintedReport::Kind::Table);
+    if (Printer.resolution() < 300) {
+        Printer.setResolution(600);
+    }
+    Printer.setDocName(tav::text::Q(Id::PrintJobTitle, language));
+    platform_.PrintPreview(Printer, [&report](QPrinter& printer) {
+        const ReportLayout layout(*report, printer);
+        PaintReport(layout, printer, {});
+    });
+}
+
+TForm1::BrowserPreview TForm1::OpenPreviewInBrowser() {
+    if (WriteReportFile(kTempReport) != 0) {
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReport)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
     if (WriteReportFile(kTempReportFallback) != 0) {
-        return;
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReportFallback)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
-    tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+    return BrowserPreview::NoViewer;
 }
 
 void TForm1::EksportujPDF1Click() {

@@ -157,6 +157,12 @@ constexpr Entry kEntries[] = {
 
     {Id::SerialPortError, {"Błąd portu szeregowego ", "Serial port error "}},
     {Id::UnexpectedError, {"Nieoczekiwany błąd: ", "Unexpected error: "}},
+
+    // Ports the search could not open.
+    {Id::PortPermissionDenied,
+     {": brak uprawnień. Dodaj swojego użytkownika do grupy 'dialout' i zaloguj się ponownie.",
+      ": permission denied. Add your user to the 'dialout' group and log in again."}},
+    {Id::PortInUse, {" jest używany przez inny program.", " is used by another program."}},
     // Printed pages and PDF export.
     {Id::PageOfPages, {"Strona %1 z %2", "Page %1 of %2"}},
     {Id::SentToPrinter, {"Wysłano do %1: stron %2", "Sent to %1: %2 pages"}},

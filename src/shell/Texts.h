@@ -141,6 +141,11 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- ports the search could not open
+    // After the not-responding text, one line per port:
+    // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
+    PortPermissionDenied,
+    PortInUse,
     // ------------------------------------------------------- printed pages and PDF
     PageOfPages,       // the foot of a printed page: %1 the page, %2 the pages
     SentToPrinter,     // status bar after a print job: %1 the printer, %2 the pages

@@ -393,6 +393,9 @@ class PrintingTest : public QObject {
         for (int r : results) {
             fx.Platform().QueueShellResult(r);
         }
+        if (message) {
+            fx.Platform().QueueAnswer(tav::Answer::No);
+        }
         form.SpeedButton15Click();
         QStringList files;
         for (const auto& call : fx.Platform().ShellCalls()) {
@@ -404,10 +407,33 @@ class PrintingTest : public QObject {
         const QStringList expected =
             message ? QStringList{QStringLiteral(
                           "Error! For unknown reasons the fusion report cannot be previewed. Save "
-                          "the report as HTML file and try to open it in a web browser!")}
+                          "the report as HTML file and try to open it in a web browser!\n\n"
+                          "Show the program's own print preview instead?")}
                     : QStringList{};
         QCOMPARE(fx.Platform().MessageTexts(), expected);
+        QCOMPARE(fx.Platform().PrintPreviews(), 0);
     }
+
+    // When nothing can show the report, the built-in preview shows the
+    // pages of the same temporary report.
+    void previewFallsBackToTheBuiltInPreview() {
+        WindowFixture fx;
+        TForm1& form = fx.Form();
+        ShowTable(form);
+        fx.Platform().QueueShellResult(2);
+        fx.Platform().QueueShellResult(2);
+        fx.Platform().QueueAnswer(tav::Answer::Yes);
+        const QString pdf = fx.PathOf(QStringLiteral("preview.pdf"));
+        fx.Platform().QueuePrintPreview(pdf);
+        form.SpeedButton15Click();
+        QCOMPARE(fx.Platform().PrintPreviews(), 1);
+        QCOMPARE(fx.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(fx.Platform().Messages()[0].buttons, unsigned(tav::kBtnYes | tav::kBtnNo));
+        QCOMPARE(PageCount(pdf), 1);
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(PageWords(pdf, 1).contains(QStringLiteral("17")));
+    }
+
 
     // The fallback name is no temporary name of its own: an existing
     // "~tmp.htm" is replaced only when the user agrees; "~tmp.html" never

@@ -93,6 +93,9 @@ public:
     // it on the printer as the user's choice would.
     void QueuePrinterSetup(bool accept,
                            std::optional<QPageLayout::Orientation> orientation = std::nullopt);
+    // The next built-in print preview: its pages are painted into the PDF
+    // file `pdfPath`, where the test can read what the preview showed.
+    void QueuePrintPreview(const QString& pdfPath);
     // The next ShellExecute result (above 32 success).
     void QueueShellResult(int result);
 
@@ -107,6 +110,7 @@ public:
     const std::vector<ShellCall>& ShellCalls() const { return shellCalls_; }
     int PrintDialogs() const { return printDialogs_; }
     int PrinterSetupDialogs() const { return printerSetupDialogs_; }
+    int PrintPreviews() const { return printPreviews_; }
     int ProcessMessagesCalls() const { return processCalls_; }
     // How often a dialog came with no answer queued (each one failed the test).
     int Unanswered() const { return unanswered_; }
@@ -128,6 +132,7 @@ public:
     std::optional<QString> OpenFileDialog(FileDialogSettings& settings) override;
     bool PrintDialog(QPrinter& printer) override;
     bool PrinterSetupDialog(QPrinter& printer) override;
+    void PrintPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
     int ShellExecute(const QString& verb, const QString& file) override;
     void ProcessMessages(bool userInput) override;
 
@@ -154,12 +159,14 @@ private:
     };
     std::deque<SetupAnswer> setupAnswers_;
     std::deque<int> shellResults_;
+    std::deque<QString> previewAnswers_;
 
     std::vector<ShownMessage> messages_;
     std::vector<FileDialogCall> fileDialogs_;
     std::vector<ShellCall> shellCalls_;
     int printDialogs_ = 0;
     int printerSetupDialogs_ = 0;
+    int printPreviews_ = 0;
     int processCalls_ = 0;
     int unanswered_ = 0;
     std::function<void()> processHook_;
