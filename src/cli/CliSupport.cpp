@@ -65,6 +65,9 @@ OutFile ResolveOutput(const std::string& name) {
     if (EqualsIgnoringCase(ext, ".json")) {
         return {OutKind::Json, name};
     }
+    if (EqualsIgnoringCase(ext, ".pdf")) {
+        return {OutKind::Pdf, name};
+    }
     const reports::ReportKind kind = reports::ReportKindOf(name);
     return {kind == reports::ReportKind::Html ? OutKind::Html : OutKind::Text,
             reports::FinalReportFileName(name, kind)};
@@ -115,6 +118,7 @@ std::string Render(const TableData& data, OutKind kind) {
                                            data.language};
     switch (kind) {
         case OutKind::Html:
+        case OutKind::Pdf:
             return reports::WriteHtmlReport(snapshot);
         case OutKind::Text:
             return reports::WriteTextReport(snapshot);

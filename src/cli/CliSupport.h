@@ -200,15 +200,15 @@ struct Command {
 
 // ------------------------------------------------------------------ output files
 
-enum class OutKind { Html, Text, Csv, Json };
+enum class OutKind { Html, Text, Csv, Json, Pdf };
 
 struct OutFile {
     OutKind kind = OutKind::Text;
     std::string path;  // the name actually written
 };
 
-// The kind a file name asks for and the name written: CSV and JSON by their
-// extensions, otherwise the rules of the window's Save as (HTML when the
+// The kind a file name asks for and the name written: CSV, JSON and PDF by
+// their extensions, otherwise the rules of the window's Save as (HTML when the
 // extension contains "htm", else text; a missing ".htm" or ".txt" appended).
 OutFile ResolveOutput(const std::string& name);
 
@@ -236,6 +236,8 @@ struct TableData {
     int language = 1;  // the document language, "none" already replaced
 };
 
+// The report's bytes; for a PDF the HTML report it is made from
+// (PdfOutput.h makes the PDF).
 std::string Render(const TableData& data, OutKind kind);
 
 // The company name of config.cfg in the current directory, as the window

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/PdfOutput.h"
 
 #include <cstring>
 
@@ -10,21 +11,23 @@ namespace tav::cli {
 namespace {
 
 const CommandHelp kConvertHelp{
-    R"(Usage: tavelin-cli convert [--force] IN OUT
+    R"(Usage: tavelin-cli convert [--force] [--paper a4|letter] [--portrait] IN OUT
 
 Reads a report as the window's Open command does (a name whose extension
 contains "htm" as an HTML fusion report, anything else as plain text) and
-writes it in the kind OUT asks for: HTML, text report, CSV or JSON. A text
-file can only be written as text. Exit status 6 for an HTML file that is not
-a fusion report.
+writes it in the kind OUT asks for: HTML, text report, CSV, JSON, or PDF
+(the printed pages: landscape A4 unless --paper letter or --portrait). A
+text file can only be written as text or PDF. Exit status 6 for an HTML
+file that is not a fusion report.
 )",
-    R"(Użycie: tavelin-cli convert [--force] WEJŚCIE WYJŚCIE
+    R"(Użycie: tavelin-cli convert [--force] [--paper a4|letter] [--portrait] WEJŚCIE WYJŚCIE
 
 Czyta raport tak jak polecenie Otwórz w oknie (plik z rozszerzeniem
 zawierającym "htm" jako raport HTML, inne jako zwykły tekst) i zapisuje go w
-rodzaju, którego żąda WYJŚCIE: HTML, raport tekstowy, CSV albo JSON. Tekst
-można zapisać tylko jako tekst. Kod wyjścia 6 dla pliku HTML, który nie jest
-raportem zgrzewania.
+rodzaju, którego żąda WYJŚCIE: HTML, raport tekstowy, CSV, JSON albo PDF
+(strony wydruku: poziomo na A4, chyba że --paper letter lub --portrait).
+Tekst można zapisać tylko jako tekst lub PDF. Kod wyjścia 6 dla pliku HTML,
+który nie jest raportem zgrzewania.
 )"};
 
 int CmdConvert(const Options& o, Reporter& r) {
@@ -35,6 +38,9 @@ int CmdConvert(const Options& o, Reporter& r) {
     if (!reports::LoadFileLines(in, lines, &error)) {
         r.Message(r.T(msg::kCannotRead) + in + "': " + std::strerror(error));
         return kExitUnexpected;
+    }
+    if (out.kind == OutKind::Pdf) {
+        return ConvertToPdf(in, lines, out, o, r);
     }
     if (reports::ReportKindOf(in) != reports::ReportKind::Html) {
         // Any other file is text, as the window's Open loads it into its
@@ -63,12 +69,14 @@ void CheckConvertArguments(const Options& o) {
     if (o.positional.size() != 2) {
         throw UsageError(Tr(msg::kConvertArgs, o.lang));
     }
+    CheckPdfOptions(o);
 }
 
 }  // namespace
 
 Command ConvertCommand() {
-    return {"convert", {}, {"--force"}, kConvertHelp, CmdConvert, CheckConvertArguments};
+    return {"convert", {"--paper"}, {"--force", "--portrait"}, kConvertHelp, CmdConvert,
+            CheckConvertArguments};
 }
 
 }  // namespace tav::cli

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/PdfOutput.h"
 
 #include "cli/ArchiveSupport.h"
 #include "link/TextReception.h"
@@ -13,12 +14,14 @@ namespace {
 
 const CommandHelp kDownloadHelp{
     R"(Usage: tavelin-cli download [--port COMn] [--from YYYY-MM-DD --to YYYY-MM-DD]
-                            [--company NAME] [--force] [--keep-partial] -o FILE
+                            [--company NAME] [--force] [--keep-partial]
+                            [--paper a4|letter] [--portrait] -o FILE
 
 Downloads all records, or the records of a period, into a report. The kind
 follows the file name: .htm/.html an HTML report, .csv CSV (UTF-8 with a
-byte-order mark), .json JSON, anything else the text report (".txt" is
-appended when the name lacks it, ".htm" when an HTML name lacks it).
+byte-order mark), .json JSON, .pdf the printed pages as PDF, anything else
+the text report (".txt" is appended when the name lacks it, ".htm" when an
+HTML name lacks it).
 
   --port COMn      use this port instead of searching COM1..COM20
   --from, --to     the period, both dates included
@@ -30,18 +33,21 @@ appended when the name lacks it, ".htm" when an HTML name lacks it).
   --archive FILE   the archive the download is stored in (default: the
                    TAVELIN_ARCHIVE file, else ~/.local/share/tavelin/
                    archive.sqlite; TAVELIN_ARCHIVE=off stores nothing)
+  --paper a4|letter  the PDF's paper (default a4)
+  --portrait       a PDF in portrait instead of landscape
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
 during the download (the report is written only with --keep-partial).
 )",
     R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD]
-                            [--company NAZWA] [--force] [--keep-partial] -o PLIK
+                            [--company NAZWA] [--force] [--keep-partial]
+                            [--paper a4|letter] [--portrait] -o PLIK
 
 Pobiera wszystkie zgrzewy albo zgrzewy z okresu do raportu. Rodzaj raportu
 wynika z nazwy pliku: .htm/.html raport HTML, .csv CSV (UTF-8 ze znacznikiem
-BOM), .json JSON, inne raport tekstowy (do nazwy bez ".txt" dopisywane jest
-".txt", do nazwy HTML bez ".htm" - ".htm").
+BOM), .json JSON, .pdf strony wydruku jako PDF, inne raport tekstowy (do
+nazwy bez ".txt" dopisywane jest ".txt", do nazwy HTML bez ".htm" - ".htm").
 
   --port COMn      ten port zamiast szukania po COM1..COM20
   --from, --to     okres, obie daty włącznie
@@ -53,6 +59,8 @@ BOM), .json JSON, inne raport tekstowy (do nazwy bez ".txt" dopisywane jest
   --archive PLIK   archiwum, w którym zapisywane jest pobranie (domyślnie
                    plik TAVELIN_ARCHIVE, inaczej ~/.local/share/tavelin/
                    archive.sqlite; TAVELIN_ARCHIVE=off nic nie zapisuje)
+  --paper a4|letter  format papieru PDF (domyślnie a4)
+  --portrait       PDF w orientacji pionowej zamiast poziomej
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
@@ -169,7 +177,7 @@ int CmdDownload(const Options& o, Reporter& r) {
         data.periodTo = state.PeriodTo;
         data.language =
             state.DocumentLanguage == -1 ? state.InterfaceLanguage : state.DocumentLanguage;
-        return Render(data, out.kind);
+        return RenderTableOutput(data, out, o, r);
     };
     const std::string received = r.T(msg::kRecordsReceived) + std::to_string(state.RecordsParsed);
 
@@ -217,15 +225,23 @@ int CmdDownload(const Options& o, Reporter& r) {
     return status;
 }
 
+// No positional arguments; a valid --paper.
+void CheckDownloadArguments(const Options& o) {
+    if (!o.positional.empty()) {
+        throw UsageError(Tr(msg::kExtraArgument, o.lang) + o.positional.front());
+    }
+    CheckPdfOptions(o);
+}
+
 }  // namespace
 
 Command DownloadCommand() {
     return {"download",
-            {"--port", "--from", "--to", "--company", "--output", "--archive"},
-            {"--force", "--keep-partial"},
+            {"--port", "--from", "--to", "--company", "--output", "--archive", "--paper"},
+            {"--force", "--keep-partial", "--portrait"},
             kDownloadHelp,
             CmdDownload,
-            nullptr};
+            CheckDownloadArguments};
 }
 
 }  // namespace tav::cli

@@ -5,6 +5,7 @@
 // from a queue and records every message shown.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -60,6 +61,20 @@ public:
     // cancelled.
     virtual bool PrintDialog(QPrinter& printer) = 0;
     virtual bool PrinterSetupDialog(QPrinter& printer) = 0;
+    // The print dialog for a document of `pageCount` pages (the page range
+    // offered); by default the plain print dialog.
+    virtual bool PrintDocumentDialog(QPrinter& printer, int pageCount) {
+        (void)pageCount;
+        return PrintDialog(printer);
+    }
+
+    // The built-in print preview of a document on `printer`: `paint` paints
+    // its pages on the printer it is given (for the preview and, when the
+    // user prints from the preview, for the printer). Nothing by default.
+    virtual void PrintPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+        (void)printer;
+        (void)paint;
+    }
 
     // The desktop's "open" or "print" action on a file or URL. Returns a
     // number above 32 on success, as the program's callers expect.

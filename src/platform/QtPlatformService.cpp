@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -273,6 +274,23 @@ std::optional<QString> QtPlatformService::OpenFileDialog(FileDialogSettings& set
 bool QtPlatformService::PrintDialog(QPrinter& printer) {
     QPrintDialog dialog(&printer, parent_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPlatformService::PrintDocumentDialog(QPrinter& printer, int pageCount) {
+    QPrintDialog dialog(&printer, parent_);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtPlatformService::PrintPreview(QPrinter& printer,
+                                     const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog dialog(&printer, parent_);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&paint](QPrinter* target) { paint(*target); });
+    dialog.exec();
 }
 
 bool QtPlatformService::PrinterSetupDialog(QPrinter& printer) {

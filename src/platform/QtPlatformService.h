@@ -27,6 +27,8 @@ class QtPlatformService final : public PlatformService {
     std::optional<QString> OpenFileDialog(FileDialogSettings& settings) override;
     bool PrintDialog(QPrinter& printer) override;
     bool PrinterSetupDialog(QPrinter& printer) override;
+    bool PrintDocumentDialog(QPrinter& printer, int pageCount) override;
+    void PrintPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
     // "open": a URL with a scheme (mailto:, http:) as it is, anything else as
     // a local file. "print": the file printed on the default printer.
     // 42 on success, 2 when the file is missing or the action failed.

@@ -267,6 +267,16 @@ const HtmlHeadingTable& HtmlColumnHeadings() {
     return table;
 }
 
+HtmlFixedTexts HtmlFixedTextsOf(int variant) {
+    const int v = ReportVariant(variant);
+    const LanguageTexts& texts = Texts()[static_cast<std::size_t>(v == 4 ? 1 : v)];
+    HtmlFixedTexts out{texts.title, texts.companyLabel, texts.siteLabel, {}};
+    for (std::size_t i = 0; i < out.legend.size(); ++i) {
+        out.legend[i] = texts.legend[i];
+    }
+    return out;
+}
+
 std::string EscapeHtmlText(std::string_view value) {
     std::string out;
     out.reserve(value.size());

@@ -56,6 +56,18 @@ std::string EscapeHtmlText(std::string_view value);
 // text, other entities included, stays as it is.
 std::string UnescapeHtmlText(std::string_view text);
 
+// The fixed texts of one language variant as the document carries them,
+// markup included (Windows-1250 bytes): the title line, the labels before
+// the company name and the site ID, and the eight legend lines. Printing
+// lays out the same texts the file shows.
+struct HtmlFixedTexts {
+    std::string_view title;
+    std::string_view companyLabel;
+    std::string_view siteLabel;
+    std::array<std::string_view, 8> legend;
+};
+HtmlFixedTexts HtmlFixedTextsOf(int variant);
+
 // The whole document for `report`: every line up to the closing block ends
 // with a blank and CR LF, the closing block's lines with CR LF alone.
 std::string WriteHtmlReport(const ReportSnapshot& report);

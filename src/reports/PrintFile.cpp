@@ -2,86 +2,20 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
-#include <QRegularExpression>
-#include <QTextDocument>
 
 #include "platform/QtText.h"
+#include "reports/ReportPages.h"
 
 namespace tav::reports {
 namespace {
-
-constexpr qreal kScreenDpi = 96.0;
-constexpr qreal kHtmlShrink = 2.0;
-
-// The report's table as a browser reads it: a row opened with "<tr/>" is
-// an open row, and heading cells that follow a closed row start a row of
-// their own (the rich-text reader would otherwise give every such cell a
-// row of its own).
-QString AsBrowserReadsIt(QString html) {
-    static const QRegularExpression kSelfClosedRow(QStringLiteral("<tr\\s*/>"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression kHeadingsWithoutRow(QStringLiteral("(</tr>\\s*)(<th[\\s>])"),
-                                                        QRegularExpression::CaseInsensitiveOption);
-    html.replace(kSelfClosedRow, QStringLiteral("<tr>"));
-    html.replace(kHeadingsWithoutRow, QStringLiteral("\\1<tr>\\2"));
-    return html;
-}
-
-bool PrintHtml(const QString& html, QPrinter& printer) {
-    QTextDocument document;
-    document.setHtml(AsBrowserReadsIt(html));
-    // Laid out as on a screen twice the paper's width (the 17 columns of
-    // the table then keep their values on one line), and scaled down to
-    // the page as a browser shrinks a wide page to fit.
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const qreal paperWidth = page.width() * kScreenDpi / printer.resolution();
-    const qreal width = paperWidth * kHtmlShrink;
-    if (page.width() > 0) {
-        document.setPageSize(QSizeF(width, width * page.height() / page.width()));
-    }
-    document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
-}
-
-bool PrintLines(const QString& text, QPrinter& printer) {
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();  // the line end of the last line opens no new line
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        return false;
-    }
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics(painter.font(), &printer);
-    const int lineHeight = qMax(1, metrics.lineSpacing());
-    const int pageHeight = painter.viewport().height();
-    const int linesPerPage = qMax(1, pageHeight / lineHeight);
-
-    int slot = 0;
-    for (const QString& line : lines) {
-        if (slot == linesPerPage) {
-            if (!printer.newPage()) {
-                painter.end();
-                return false;
-            }
-            slot = 0;
-        }
-        painter.drawText(0, slot * lineHeight + metrics.ascent(), line);
-        ++slot;
-    }
-    return painter.end() && printer.printerState() != QPrinter::Error;
-}
 
 // The fixed layout of the text view's printout, in printer dots.
 constexpr int kLeftMargin = 300;
@@ -92,7 +26,12 @@ constexpr int kPreferredResolution = 600;
 
 }  // namespace
 
-bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& pageLabel) {
+namespace {
+
+// The text view's printout on a printer or a PDF writer.
+template <class Device>
+bool PaintTextLines(const QStringList& lines, Device& printer, const QString& pageLabel,
+                    int* pages) {
     // Device units are printer dots; a printer left at screen resolution
     // would put the 300-dot margin a third of the page in.
     if (printer.resolution() < kMinimumResolution) {
@@ -144,8 +83,37 @@ bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& 
             pageHead();
         }
     }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    if (pages != nullptr) {
+        *pages = page;
+    }
+    return painter.end();
 }
+
+}  // namespace
+
+bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& pageLabel,
+                    int* pages) {
+    return PaintTextLines(lines, printer, pageLabel, pages) && printer.printerState() != QPrinter::Error;
+}
+
+QByteArray TextLinesPdf(const QStringList& lines, const QPageLayout& pageLayout,
+                        const QString& pageLabel, const PdfInfo& info) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPreferredResolution);
+        writer.setPageLayout(pageLayout);
+        writer.setTitle(info.title);
+        writer.setCreator(info.creator);
+        if (!PaintTextLines(lines, writer, pageLabel, nullptr)) {
+            return {};
+        }
+    }
+    return bytes.isEmpty() ? bytes : WithPdfInfo(bytes, info);
+}
+
 
 bool IsHtmlFileName(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -153,20 +121,18 @@ bool IsHtmlFileName(const QString& path) {
 }
 
 bool PrintReportFile(const QString& path, QPrinter& printer) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<PrintedReport> report = ReadPrintedReport(path, 1);
+    if (!report) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return false;
-    }
-    const QString text =
-        FromCp1250(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (printer.docName().isEmpty()) {
         printer.setDocName(QFileInfo(path).fileName());
     }
-    return IsHtmlFileName(path) ? PrintHtml(text, printer) : PrintLines(text, printer);
+    if (printer.resolution() < kMinimumResolution) {
+        printer.setResolution(kPreferredResolution);
+    }
+    const ReportLayout layout(*report, printer);
+    return PaintReport(layout, printer, {}) > 0 && printer.printerState() != QPrinter::Error;
 }
 
 }  // namespace tav::reports

@@ -1,11 +1,13 @@
-// Printing a report file as it stands on disk: an HTML report laid out as
-// the document it describes, any other file as plain lines in a fixed-pitch
-// font, page after page. Used by the desktop's "print" action (the table is
-// printed through its report file); a test prints to PDF.
+// Printing on a QPrinter: a report file as it stands on disk (the pages of
+// ReportPages.h), and the text view's own page-by-page printout.
 #pragma once
 
+#include <QByteArray>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
+
+#include "reports/ReportPages.h"
 
 class QPrinter;
 
@@ -15,8 +17,9 @@ namespace tav::reports {
 // case).
 bool IsHtmlFileName(const QString& path);
 
-// Reads `path` (Windows-1250 text) and prints it on `printer`. False when
-// the file cannot be read or the printer cannot start.
+// Reads the report file `path` as Open reads it and prints its pages (see
+// ReportPages.h) on `printer`. False when the file cannot be read, is an
+// HTML file that is no fusion report, or the printer cannot start.
 bool PrintReportFile(const QString& path, QPrinter& printer);
 
 // The text view's printout: a fixed-pitch font (Courier New) whose height
@@ -27,7 +30,14 @@ bool PrintReportFile(const QString& path, QPrinter& printer);
 // lines to a page. Lines are not wrapped. No page is started after the last
 // line, and a page under 75 device units is laid out as if 75 high. Prints
 // at least 300 dots per inch (the layout is in printer dots). False when the
-// printer cannot start or fails.
-bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& pageLabel);
+// printer cannot start or fails. `pages`, when given, receives the number of
+// pages printed.
+bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& pageLabel,
+                    int* pages = nullptr);
+
+// The same pages as a PDF in memory on `pageLayout`, with the document
+// information of `info`. Empty when painting fails.
+QByteArray TextLinesPdf(const QStringList& lines, const QPageLayout& pageLayout,
+                        const QString& pageLabel, const PdfInfo& info);
 
 }  // namespace tav::reports

@@ -431,6 +431,10 @@ void TForm1::BuildMenus() {
     N41 = NewAction(Plik1, "N41");
     NewSeparator(Plik1, "N2");
     Podgldraportuzgrzewania1 = NewAction(Plik1, "Podgldraportuzgrzewania1");
+    EksportujPDF1 = NewAction(Plik1, "EksportujPDF1");
+    // Export works on whichever view is shown.
+    connect(Plik1, &QMenu::aboutToShow, this,
+            [this] { EksportujPDF1->setEnabled(IsShown(Grid) || IsShown(Pulpit)); });
     NewSeparator(Plik1, "N9");
     N51 = NewAction(Plik1, "N51");
 
@@ -546,6 +550,7 @@ void TForm1::BindCommands() {
     item(N32, &TForm1::SpeedButton5Click);
     item(N41, &TForm1::PrintSetup1Click);
     item(Podgldraportuzgrzewania1, &TForm1::SpeedButton15Click);
+    item(EksportujPDF1, &TForm1::EksportujPDF1Click);
     item(N51, &TForm1::N51Click);
     item(Kopiuj1, &TForm1::Kopiuj1Click);
     item(Wklej1, &TForm1::Wklej1Click);

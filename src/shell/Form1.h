@@ -59,6 +59,13 @@ class TForm10;
 class THelpFormPolski;
 class THelpFormEnglish;
 
+namespace tav::reports {
+struct PrintedReport;
+}
+namespace tav::text {
+enum class Id;
+}
+
 namespace tav {
 class GridModel;
 class FindReplaceDialog;
@@ -176,6 +183,7 @@ public:
     QAction* N41 = nullptr;
     QAction* Podgldraportuzgrzewania1 = nullptr;
     QAction* N51 = nullptr;
+    QAction* EksportujPDF1 = nullptr;  // export to PDF
     QMenu* Edycja1 = nullptr;
     QAction* Kopiuj1 = nullptr;
     QAction* Wklej1 = nullptr;
@@ -347,6 +355,7 @@ public:
     void SpeedButton5Click();          // print (N32)
     void PrintSetup1Click();           // printer setup (N41)
     void SpeedButton15Click();         // preview (Podgldraportuzgrzewania1)
+    void EksportujPDF1Click();         // export to PDF (the table or the text view)
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -432,6 +441,19 @@ private:
     // then shows its error.
     enum class BrowserPreview { Opened, NotWritten, NoViewer };
     BrowserPreview OpenPreviewInBrowser();
+    // The page setup chosen in PrintSetup1Click (kept for the session), or
+    // the default: landscape with 10 mm margins for the table, portrait
+    // for text.
+    void ApplyPageSetup(bool table);
+    // The print dialog and the pages of a report file on Printer; `failure`
+    // is the message when the printer fails.
+    void PrintReportPages(const tav::reports::PrintedReport& report, tav::text::Id failure);
+    // "Sent to PRINTER: N pages" in the status bar.
+    void ShowSentToPrinter(int pages);
+    // Offers the built-in print preview of the temporary report when no
+    // program could show it.
+    void OfferBuiltInPreview();
+    std::optional<QPageLayout> pageSetup_;
 
 
     // ---- text tools (src/shell/TextTools.cpp)

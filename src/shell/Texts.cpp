@@ -271,6 +271,15 @@ constexpr Entry kEntries[] = {
      {"' nie istnieje. Usunięto go z listy ostatnich plików.",
       "' does not exist any more. It has been removed from the recent files."}},
     {Id::EditingStatus, {"Edycja", "Editing"}},
+    // Printed pages and PDF export.
+    {Id::PageOfPages, {"Strona %1 z %2", "Page %1 of %2"}},
+    {Id::SentToPrinter, {"Wysłano do %1: stron %2", "Sent to %1: %2 pages"}},
+    {Id::ExportPdfFilter, {"Dokument PDF (*.pdf)|*.pdf", "PDF document (*.pdf)|*.pdf"}},
+    {Id::PreviewOffer,
+     {"Pokazać zamiast tego podgląd wydruku w programie?",
+      "Show the program's own print preview instead?"}},
+    {Id::PrintFailed, {"Błąd! Nie można wydrukować danych.", "Error! The data cannot be printed."}},
+    {Id::PdfCreator, {"Tavelin 3.2", "Tavelin 3.2"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -421,6 +430,8 @@ constexpr ControlText kControlTexts[] = {
     // Desktop: the recent files and find next.
     {"OstatniePliki1", R::Caption, "Ostatnie pliki", "Recent files", {}},
     {"Znajdznastepny1", R::Caption, "Znajdź następny", "Find next", {}},
+    // PDF export.
+    {"EksportujPDF1", R::Caption, "Eksportuj do PDF...", "Export to PDF...", {}},
 };
 
 constexpr ControlText kFixedControlTexts[] = {

@@ -234,6 +234,13 @@ enum class Id {
     RecentFileMissing1,
     RecentFileMissing2,
     EditingStatus,  // status bar while manual table editing is on
+    // ------------------------------------------------------- printed pages and PDF
+    PageOfPages,       // the foot of a printed page: %1 the page, %2 the pages
+    SentToPrinter,     // status bar after a print job: %1 the printer, %2 the pages
+    ExportPdfFilter,   // the PDF export's save dialog filter
+    PreviewOffer,      // after the preview error: the built-in preview instead?
+    PrintFailed,       // the printer would not start or failed on the way
+    PdfCreator,        // the PDF's creator
 
     Count_
 };

@@ -26,11 +26,24 @@ inline QString CliProgram() {
     return QStringLiteral(TAVELIN_BINARY_DIR "/src/cli/tavelin-cli");
 }
 
-// Runs the program in `workDir` (the current directory when empty).
-inline CliResult RunCliProgram(const QStringList& args, const QString& workDir = {}) {
+// Runs the program in `workDir` (the current directory when empty), with
+// `environment` changed (an empty value removes the variable).
+inline CliResult RunCliProgram(const QStringList& args, const QString& workDir = {},
+                               const QList<QPair<QString, QString>>& environment = {}) {
     QProcess process;
     if (!workDir.isEmpty()) {
         process.setWorkingDirectory(workDir);
+    }
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment) {
+            if (value.isEmpty()) {
+                env.remove(name);
+            } else {
+                env.insert(name, value);
+            }
+        }
+        process.setProcessEnvironment(env);
     }
     process.start(CliProgram(), args);
     CliResult result;

@@ -1,6 +1,7 @@
 // tavelin-cli without a welder: the command line, help, report conversion and
 // the CSV and JSON writers.
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "PdfTools.h"
 #include "cli/Export.h"
 #include "platform/Cp1250.h"
 #include "records/GridData.h"
@@ -49,6 +51,7 @@ private slots:
     void convertToCsvAndJson();
     void convertRefusesWhatCannotBeConverted();
     void convertNeverOverwritesWithoutForce();
+    void convertToPdf();
     void csvQuoting_data();
     void csvQuoting();
     void jsonEscapesControlCharacters();
@@ -201,6 +204,45 @@ void CliFilesTest::convertNeverOverwritesWithoutForce() {
 
     r = RunCliProgram({"convert", Golden("report_0.htm"), Path("nodir/out.csv")});
     QCOMPARE(r.status, 5);
+}
+
+// A report to PDF without a display: the printed pages, landscape A4 unless
+// asked otherwise, the document information set; a text file as text; the
+// exit statuses of convert.
+void CliFilesTest::convertToPdf() {
+    CliResult r = RunCliProgram({"convert", Golden("report_0.htm"), Path("r.pdf")},
+                                dir_->path(), {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    QVERIFY2(r.status == 0, r.err);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    const QString info = tav::test::RunTool("pdfinfo", {Path("r.pdf")});
+    QVERIFY2(info.contains(QRegularExpression("Pages: +1\\n")), qPrintable(info));
+    QVERIFY(info.contains("842 x 595 pts (A4)"));
+    QVERIFY(info.contains(QString::fromUtf8("Author:          Zakład Instalacji Wodnych Łódź & Syn")));
+    QVERIFY(info.contains("Creator:         Tavelin 3.2"));
+    const QString text = tav::test::RunTool("pdftotext", {"-layout", Path("r.pdf"), "-"});
+    QVERIFY(text.contains(QString::fromUtf8("Trójnik 63")));
+    QVERIFY(text.contains("Strona 1 z 1"));
+
+    r = RunCliProgram({"convert", "--paper", "letter", "--portrait", Golden("report_1.htm"),
+                       Path("letter.pdf")});
+    QVERIFY2(r.status == 0, r.err);
+    QVERIFY(tav::test::RunTool("pdfinfo", {Path("letter.pdf")}).contains("612 x 792 pts (letter)"));
+    QVERIFY(tav::test::RunTool("pdftotext", {Path("letter.pdf"), "-"}).contains("Page 1 of 1"));
+
+    r = RunCliProgram({"convert", Golden("report_0.txt"), Path("text.pdf")});
+    QVERIFY2(r.status == 0, r.err);
+    QVERIFY(tav::test::RunTool("pdffonts", {Path("text.pdf")}).contains("Mono"));
+
+    WriteFile("page.htm", "<html><body>not a report</body></html>\r\n");
+    r = RunCliProgram({"convert", Path("page.htm"), Path("page.pdf")});
+    QCOMPARE(r.status, 6);
+    QVERIFY(!QFileInfo::exists(Path("page.pdf")));
+    r = RunCliProgram({"convert", Golden("report_0.htm"), Path("r.pdf")});
+    QCOMPARE(r.status, 5);
+    r = RunCliProgram({"convert", Golden("report_0.htm"), Path("nodir/r.pdf")});
+    QCOMPARE(r.status, 5);
+    r = RunCliProgram({"convert", "--paper", "a3", Golden("report_0.htm"), Path("a3.pdf")});
+    QCOMPARE(r.status, 2);
 }
 
 void CliFilesTest::csvQuoting_data() {

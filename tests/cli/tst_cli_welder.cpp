@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "PdfTools.h"
 #include "core/SimHarness.h"
 #include "link/CommPort.h"
 #include "link/Exchange.h"
@@ -257,6 +258,16 @@ void CliWelderTest::downloadCsvAndJson() {
     QCOMPARE(first[1].toString(), QString("2009.03.15"));
     QCOMPARE(first[7].toString(), QString("   R \"6,3\""));
     QCOMPARE(all[3].toArray()[0].toString(), QString("1024"));
+
+    // The printed pages as PDF, from the same download.
+    r = RunCliProgram({"download", "--company", "Zakład Łódź", "-o", Path("all.pdf")});
+    QVERIFY2(r.status == 0, r.err);
+    const QString info = tav::test::RunTool("pdfinfo", {Path("all.pdf")});
+    QVERIFY2(info.contains("842 x 595 pts (A4)"), qPrintable(info));
+    QVERIFY(info.contains(QString::fromUtf8("Author:          Zakład Łódź")));
+    const QString pdfText = tav::test::RunTool("pdftotext", {"-layout", Path("all.pdf"), "-"});
+    QVERIFY2(pdfText.contains("2009.03.15"), qPrintable(pdfText));
+    QVERIFY(pdfText.contains(QString::fromUtf8("ŁÓDŹ")));
 
     r = RunCliProgram({"download", "--company", "Firma \"Ł\"\t1", "-o", Path("all.json")});
     QVERIFY2(r.status == 0, r.err);

@@ -125,9 +125,10 @@ class TestCellEditor : public QObject {
                 QVERIFY(FileBytes(report).contains(typedBytes));
                 break;
             case Command::Print:
-                // A table in no file yet is printed through "~tmp.html".
+                // A table in no file yet is printed through "~tmp.html",
+                // written before the print dialog comes up.
                 form.setWindowTitle(QString());
-                platform.QueueShellResult(42);
+                platform.QueuePrintDialog(false);
                 form.SpeedButton5->click();
                 QVERIFY(FileBytes(tempReport).contains(typedBytes));
                 break;

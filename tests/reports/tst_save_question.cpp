@@ -59,7 +59,7 @@ class TestSaveQuestion : public QObject {
         }
         form.EnterTableView(true);
         form.DataModified = true;
-        form.setWindowTitle(QStringLiteral("edited.htm"));
+        form.SetCaption(QStringLiteral("edited.htm"));
 
         const QString other = fx.PathOf(QStringLiteral("other.txt"));
         if (command == Command::Open) {
@@ -113,7 +113,7 @@ class TestSaveQuestion : public QObject {
         QCOMPARE(form.GridCells.RowCount(), 4);
         QCOMPARE(form.GridCells.Cell(0, 3), std::string("edited 3"));
         QVERIFY(form.DataModified);
-        QCOMPARE(form.windowTitle(), QStringLiteral("edited.htm"));
+        QCOMPARE(form.Caption(), QStringLiteral("edited.htm"));
         QVERIFY(form.Connected);
         QVERIFY(form.Port.IsOpen());
         for (const char* frame : {"TZC", "TZK", "TZA"}) {

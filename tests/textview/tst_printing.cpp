@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -193,8 +195,8 @@ class PrintingTest : public QObject {
         QCOMPARE(PdfTitle(pdf), file);
     }
 
-    // The report's headings stand in one row and its values on one line,
-    // as a browser shows the table.
+    // The report's values stand on one line and its heading row once at
+    // the top of the page.
     void htmlReportTableKeepsItsRows() {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
@@ -206,10 +208,9 @@ class PrintingTest : public QObject {
         const QStringList lines =
             Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                 .split(QLatin1Char('\n'));
-        const QRegularExpression headings(
-            QStringLiteral("Fusion date +Fusion time +Operator ID .*Fusion evaluation"));
+        const QRegularExpression headings(QStringLiteral("\\bOperator\\b"));
         const QRegularExpression record(QStringLiteral("2024\\.03\\.01 +08:15 +1 +0001 +A +FRI"));
-        QCOMPARE(int(lines.filter(headings).size()), 3);
+        QCOMPARE(int(lines.filter(headings).size()), 1);
         QCOMPARE(int(lines.filter(record).size()), 1);
     }
 
@@ -232,49 +233,140 @@ class PrintingTest : public QObject {
         }
     }
 
-    // The table saved or opened: printed from the file the caption names,
-    // without writing anything; the desktop failing gives its message.
+    // The table saved or opened: the file the caption names is printed
+    // through the print dialog, in landscape, and the status bar says where
+    // it went; a caption file that is gone gives its message and no dialog.
     void tablePrintsTheCaptionFile() {
         WindowFixture fx;
         TForm1& form = fx.Form();
         ShowTable(form);
-        const QString saved = fx.PathOf(QStringLiteral("saved report.txt"));
+        const QString saved = fx.PathOf(QStringLiteral("saved report.htm"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVELIN_TEST_DATA "/reports/report_1.htm"), saved));
         form.SetCaption(saved);
-        fx.Platform().QueueShellResult(42);
-        form.SpeedButton5Click();
-        fx.Platform().QueueShellResult(2);
+        const QString pdf = fx.PathOf(QStringLiteral("printed.pdf"));
+        fx.Platform().QueuePrintDialog(true, pdf);
         form.SpeedButton5Click();
 
-        const auto& calls = fx.Platform().ShellCalls();
-        QCOMPARE(int(calls.size()), 2);
-        QCOMPARE(calls[0].verb, QStringLiteral("print"));
-        QCOMPARE(calls[0].file, saved);
+        QCOMPARE(fx.Platform().PrintDialogs(), 1);
+        QVERIFY(fx.Platform().Messages().empty());
+        QCOMPARE(PageCount(pdf), 1);
+        const QStringList words = PageWords(pdf, 1);
+        // The file's record, not the table's.
+        QVERIFY(words.contains(QStringLiteral("ELEKTROMUFA12")));
+        QVERIFY(!words.contains(QStringLiteral("17")));
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Sent to %1: 1 pages").arg(pdf));
+        QVERIFY(!QFile::exists(fx.PathOf(QStringLiteral("~tmp.html"))));
+
+        form.SetCaption(fx.PathOf(QStringLiteral("gone.htm")));
+        form.SpeedButton5Click();
+        QCOMPARE(fx.Platform().PrintDialogs(), 1);
         QCOMPARE(fx.Platform().MessageTexts(),
                  QStringList{QStringLiteral("Error! The fusion report cannot be printed. Open the "
                                             "file in a web browser and start printing!")});
         QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Confirmation);
-        QVERIFY(!QFile::exists(fx.PathOf(QStringLiteral("~tmp.html"))));
-        QCOMPARE(fx.Platform().PrintDialogs(), 0);
+        QVERIFY(fx.Platform().ShellCalls().empty());
     }
 
-    // The table in no file: "~tmp.html" is written and printed; the
-    // desktop failing gives the other message.
+    // The table in no file: "~tmp.html" is written first; a cancelled print
+    // dialog then prints nothing and shows nothing.
     void tablePrintsATemporaryReport() {
         WindowFixture fx;
         TForm1& form = fx.Form();
         ShowTable(form);
-        fx.Platform().QueueShellResult(2);
+        const QString pdf = fx.PathOf(QStringLiteral("cancelled.pdf"));
+        fx.Platform().QueuePrintDialog(false, pdf);
         form.SpeedButton5Click();
-        const auto& calls = fx.Platform().ShellCalls();
-        QCOMPARE(int(calls.size()), 1);
-        QCOMPARE(calls[0].verb, QStringLiteral("print"));
-        QCOMPARE(calls[0].file, QStringLiteral("~tmp.html"));
+        QCOMPARE(fx.Platform().PrintDialogs(), 1);
         QVERIFY(QFile::exists(fx.PathOf(QStringLiteral("~tmp.html"))));
-        QCOMPARE(fx.Platform().MessageTexts(),
-                 QStringList{QStringLiteral(
-                     "Error! For unknown reasons the fusion report cannot be printed. Save the "
-                     "report as *.htm or *.txt file and try again!")});
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(fx.Platform().Messages().empty());
+        QVERIFY(form.StatusBar->currentMessage().isEmpty());
         QCOMPARE(form.Caption(), QString());
+
+        // Accepted, the temporary report's pages are printed: the table's
+        // one record, with the page label of the document's language.
+        fx.Platform().QueuePrintDialog(true, pdf);
+        form.SpeedButton5Click();
+        const QStringList words = PageWords(pdf, 1);
+        QVERIFY2(words.contains(QStringLiteral("17")), qPrintable(words.join(' ')));
+        QVERIFY(Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(QStringLiteral("Page 1 of 1")));
+    }
+
+    // The page setup chosen once holds for every later print of the session;
+    // the table otherwise prints in landscape, the text view in portrait.
+    void pageSetupIsRemembered() {
+        WindowFixture fx;
+        TForm1& form = fx.Form();
+        ShowTable(form);
+        const QString landscape = fx.PathOf(QStringLiteral("landscape.pdf"));
+        fx.Platform().QueuePrintDialog(true, landscape);
+        form.SpeedButton5Click();
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {landscape}).contains(QStringLiteral("842 x 595")));
+
+        fx.Platform().QueuePrinterSetup(true, QPageLayout::Portrait);
+        form.PrintSetup1Click();
+        const QString portrait = fx.PathOf(QStringLiteral("portrait.pdf"));
+        fx.Platform().QueuePrintDialog(true, portrait);
+        form.SpeedButton5Click();
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+        // Still portrait after a text-view print.
+        form.Pulpit->setPlainText(QStringLiteral("text"));
+        form.EnterTextView(true);
+        fx.Platform().QueuePrintDialog(true, fx.PathOf(QStringLiteral("text.pdf")));
+        form.SpeedButton5Click();
+        QCOMPARE(form.StatusBar->currentMessage(),
+                 QStringLiteral("Sent to %1: 1 pages").arg(fx.PathOf(QStringLiteral("text.pdf"))));
+        ShowTable(form);
+        fx.Platform().QueuePrintDialog(true, portrait);
+        form.SpeedButton5Click();
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+    }
+
+    // Export to PDF: the table's pages and the text view's, written where
+    // the save dialog says, with the company as the author.
+    void exportToPdf() {
+        WindowFixture fx(WindowFixture::MakeConfig(0, "Firma \xA3\xF3" "d\x9F"));
+        TForm1& form = fx.Form();
+        ShowTable(form);
+        const QString table = fx.PathOf(QStringLiteral("tabela"));
+        fx.Platform().QueueSaveFile(table);
+        form.EksportujPDF1Click();
+        QVERIFY(fx.Platform().Messages().empty());
+        const QString tablePdf = table + QStringLiteral(".pdf");
+        QCOMPARE(PageCount(tablePdf), 1);
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {tablePdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {tablePdf})
+                    .contains(QRegularExpression(QStringLiteral("Author: +Firma Łódź"))));
+        QVERIFY(PageWords(tablePdf, 1).contains(QStringLiteral("Strona")));
+
+        form.Pulpit->setPlainText(QStringLiteral("Zażółć gęślą jaźń\nline 2"));
+        form.EnterTextView(true);
+        const QString text = fx.PathOf(QStringLiteral("tekst.pdf"));
+        fx.Platform().QueueSaveFile(text);
+        form.EksportujPDF1Click();
+        QCOMPARE(PageCount(text), 1);
+        QVERIFY(Run(QStringLiteral("pdftotext"), {text, QStringLiteral("-")})
+                    .contains(QStringLiteral("Zażółć gęślą jaźń")));
+        // An existing file is replaced only when the user agrees.
+        fx.Platform().QueueSaveFile(text);
+        fx.Platform().QueueAnswer(tav::Answer::No);
+        const QByteArray before = [&] {
+            QFile f(text);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        form.Pulpit->setPlainText(QStringLiteral("other"));
+        form.EksportujPDF1Click();
+        QFile after(text);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        // A folder that cannot be written gives the save error.
+        fx.Platform().ClearMessages();
+        fx.Platform().QueueSaveFile(fx.PathOf(QStringLiteral("no/such/dir/x.pdf")));
+        form.EksportujPDF1Click();
+        QCOMPARE(fx.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Error);
     }
 
     // Preview: "~tmp.html" opened; when the desktop cannot, "~tmp.htm";
@@ -301,6 +393,9 @@ class PrintingTest : public QObject {
         for (int r : results) {
             fx.Platform().QueueShellResult(r);
         }
+        if (message) {
+            fx.Platform().QueueAnswer(tav::Answer::No);
+        }
         form.SpeedButton15Click();
         QStringList files;
         for (const auto& call : fx.Platform().ShellCalls()) {
@@ -312,10 +407,33 @@ class PrintingTest : public QObject {
         const QStringList expected =
             message ? QStringList{QStringLiteral(
                           "Error! For unknown reasons the fusion report cannot be previewed. Save "
-                          "the report as HTML file and try to open it in a web browser!")}
+                          "the report as HTML file and try to open it in a web browser!\n\n"
+                          "Show the program's own print preview instead?")}
                     : QStringList{};
         QCOMPARE(fx.Platform().MessageTexts(), expected);
+        QCOMPARE(fx.Platform().PrintPreviews(), 0);
     }
+
+    // When nothing can show the report, the built-in preview shows the
+    // pages of the same temporary report.
+    void previewFallsBackToTheBuiltInPreview() {
+        WindowFixture fx;
+        TForm1& form = fx.Form();
+        ShowTable(form);
+        fx.Platform().QueueShellResult(2);
+        fx.Platform().QueueShellResult(2);
+        fx.Platform().QueueAnswer(tav::Answer::Yes);
+        const QString pdf = fx.PathOf(QStringLiteral("preview.pdf"));
+        fx.Platform().QueuePrintPreview(pdf);
+        form.SpeedButton15Click();
+        QCOMPARE(fx.Platform().PrintPreviews(), 1);
+        QCOMPARE(fx.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(fx.Platform().Messages()[0].buttons, unsigned(tav::kBtnYes | tav::kBtnNo));
+        QCOMPARE(PageCount(pdf), 1);
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(PageWords(pdf, 1).contains(QStringLiteral("17")));
+    }
+
 
     // The fallback name is no temporary name of its own: an existing
     // "~tmp.htm" is replaced only when the user agrees; "~tmp.html" never

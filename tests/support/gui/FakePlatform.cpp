@@ -45,8 +45,12 @@ void FakePlatform::QueueOpenCancel() { openFiles_.push_back({}); }
 void FakePlatform::QueuePrintDialog(bool accept, const QString& pdfPath) {
     printAnswers_.push_back({accept, pdfPath});
 }
-void FakePlatform::QueuePrinterSetup(bool accept) { setupAnswers_.push_back(accept); }
+void FakePlatform::QueuePrinterSetup(bool accept,
+                                     std::optional<QPageLayout::Orientation> orientation) {
+    setupAnswers_.push_back({accept, orientation});
+}
 void FakePlatform::QueueShellResult(int result) { shellResults_.push_back(result); }
+void FakePlatform::QueuePrintPreview(const QString& pdfPath) { previewAnswers_.push_back(pdfPath); }
 
 QStringList FakePlatform::MessageTexts() const {
     QStringList texts;
@@ -65,7 +69,7 @@ std::vector<ShownMessage> FakePlatform::TakeMessages() {
 int FakePlatform::UnusedAnswers() const {
     return static_cast<int>(answers_.size() + boxResults_.size() + saveFiles_.size() +
                             openFiles_.size() + printAnswers_.size() + setupAnswers_.size() +
-                            shellResults_.size());
+                            shellResults_.size() + previewAnswers_.size());
 }
 
 void FakePlatform::FailUnanswered(const char* what, const QString& detail) {
@@ -189,15 +193,31 @@ bool FakePlatform::PrintDialog(QPrinter& printer) {
     return answer.accept;
 }
 
-bool FakePlatform::PrinterSetupDialog(QPrinter& /*printer*/) {
+bool FakePlatform::PrinterSetupDialog(QPrinter& printer) {
     ++printerSetupDialogs_;
     if (setupAnswers_.empty()) {
         FailUnanswered("printer setup dialog", QString());
         return false;
     }
-    const bool accept = setupAnswers_.front();
+    const SetupAnswer answer = setupAnswers_.front();
     setupAnswers_.pop_front();
-    return accept;
+    if (answer.accept && answer.orientation) {
+        printer.setPageOrientation(*answer.orientation);
+    }
+    return answer.accept;
+}
+
+void FakePlatform::PrintPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) {
+    ++printPreviews_;
+    if (previewAnswers_.empty()) {
+        FailUnanswered("print preview", QString());
+        return;
+    }
+    const QString pdfPath = previewAnswers_.front();
+    previewAnswers_.pop_front();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    paint(printer);
 }
 
 int FakePlatform::ShellExecute(const QString& verb, const QString& file) {

@@ -36,6 +36,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPageLayout>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -92,8 +93,13 @@ public:
     // accepted dialog points the printer at that PDF file, so what the
     // program prints lands in a file the test can inspect.
     void QueuePrintDialog(bool accept, const QString& pdfPath = QString());
-    // The next printer setup dialog.
-    void QueuePrinterSetup(bool accept);
+    // The next printer setup dialog; an accepted one with `orientation` sets
+    // it on the printer as the user's choice would.
+    void QueuePrinterSetup(bool accept,
+                           std::optional<QPageLayout::Orientation> orientation = std::nullopt);
+    // The next built-in print preview: its pages are painted into the PDF
+    // file `pdfPath`, where the test can read what the preview showed.
+    void QueuePrintPreview(const QString& pdfPath);
     // The next ShellExecute result (above 32 success).
     void QueueShellResult(int result);
 
@@ -108,6 +114,7 @@ public:
     const std::vector<ShellCall>& ShellCalls() const { return shellCalls_; }
     int PrintDialogs() const { return printDialogs_; }
     int PrinterSetupDialogs() const { return printerSetupDialogs_; }
+    int PrintPreviews() const { return printPreviews_; }
     int ProcessMessagesCalls() const { return processCalls_; }
     // How often a dialog came with no answer queued (each one failed the test).
     int Unanswered() const { return unanswered_; }
@@ -129,6 +136,7 @@ public:
     std::optional<QString> OpenFileDialog(FileDialogSettings& settings) override;
     bool PrintDialog(QPrinter& printer) override;
     bool PrinterSetupDialog(QPrinter& printer) override;
+    void PrintPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
     int ShellExecute(const QString& verb, const QString& file) override;
     void ProcessMessages(bool userInput) override;
     // The user's settings in a temporary folder of this fake's own, empty at
@@ -154,14 +162,20 @@ private:
     std::deque<FileAnswer> saveFiles_;
     std::deque<FileAnswer> openFiles_;
     std::deque<PrintAnswer> printAnswers_;
-    std::deque<bool> setupAnswers_;
+    struct SetupAnswer {
+        bool accept = false;
+        std::optional<QPageLayout::Orientation> orientation;
+    };
+    std::deque<SetupAnswer> setupAnswers_;
     std::deque<int> shellResults_;
+    std::deque<QString> previewAnswers_;
 
     std::vector<ShownMessage> messages_;
     std::vector<FileDialogCall> fileDialogs_;
     std::vector<ShellCall> shellCalls_;
     int printDialogs_ = 0;
     int printerSetupDialogs_ = 0;
+    int printPreviews_ = 0;
     int processCalls_ = 0;
     int unanswered_ = 0;
     std::function<void()> processHook_;
