@@ -162,12 +162,12 @@ constexpr Entry kEntries[] = {
     {Id::WaitCancel, {"Anuluj", "Cancel"}},
     {Id::LinesReceived, {"Odebrano linii: %1", "Lines received: %1"}},
     {Id::CancelledRecordsOf,
-     {"Pobieranie przerwane. Odebrano zgrzewów: %1 z %2.",
+     {"Pobieranie anulowane. Odebrano zgrzewów: %1 z %2.",
       "Download cancelled: %1 of %2 records received."}},
     {Id::CancelledRecords,
-     {"Pobieranie przerwane. Odebrano zgrzewów: %1.", "Download cancelled: %1 records received."}},
+     {"Pobieranie anulowane. Odebrano zgrzewów: %1.", "Download cancelled: %1 records received."}},
     {Id::CancelledLines,
-     {"Pobieranie przerwane. Odebrano linii: %1.", "Download cancelled: %1 lines received."}},
+     {"Pobieranie anulowane. Odebrano linii: %1.", "Download cancelled: %1 lines received."}},
     {Id::LinkLostRecordsOf,
      {"Połączenie ze zgrzewarką zostało przerwane (odłączony kabel lub wyłączona zgrzewarka). "
       "Odebrano zgrzewów: %1 z %2; tabela jest niekompletna. Sprawdź kabel i połącz się "

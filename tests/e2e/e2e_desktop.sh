@@ -20,7 +20,7 @@ program="$build/src/shell/tavelin"
 welder="$build/sim/tavelin-welder-sim"
 
 if [ -z "${TAVELIN_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xclip import; do
+    for tool in xvfb-run xdotool xclip xprop import; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed (scripts/setup installs the X test tools)"
             exit 77
@@ -275,6 +275,11 @@ case_cancel_keeps_rows() {
     tools_item 3
     local wait
     wait="$(wait_window)" || { fail "no wait window"; return 1; }
+    # It belongs to the main window, so a window manager keeps it above it.
+    local owner
+    owner="$(xprop -id "$wait" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# //p')"
+    [ -n "$owner" ] && [ "$((owner))" = "$main_window" ] ||
+        { fail "the wait window does not belong to the main window ($owner)"; return 1; }
     sleep 0.5
     for _ in 1 2 3; do
         click_main "$clear_screen_x" "$toolbar_y"
