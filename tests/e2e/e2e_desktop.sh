@@ -49,7 +49,8 @@ trap cleanup EXIT
 log() { echo "e2e: $*"; }
 fail() {
     echo "e2e: FAIL: $*" >&2
-    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" || true
+    # A picture of the screen at the failure, kept after the run.
+    import -window root "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" 2>/dev/null || true
     return 1
 }
 
@@ -85,7 +86,8 @@ start_program() {
     prog_pid=$!
     main_window=""
     for _ in $(seq 100); do
-        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' 2>/dev/null | head -1 || true)"
+        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' \
+            2>/dev/null | head -1 || true)"
         [ -n "$main_window" ] && break
         sleep 0.1
     done
