@@ -85,13 +85,14 @@ start_program() {
     (cd "$work/run" && TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
     prog_pid=$!
     main_window=""
-    for _ in $(seq 100); do
+    # Up to 30 s: a loaded machine (or the sanitizer build) starts slowly.
+    for _ in $(seq 300); do
         main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' \
             2>/dev/null | head -1 || true)"
         [ -n "$main_window" ] && break
         sleep 0.1
     done
-    [ -n "$main_window" ] || fail "the main window did not appear"
+    [ -n "$main_window" ] || { fail "the main window did not appear"; return 1; }
     sleep 0.3
 }
 
@@ -200,11 +201,12 @@ clear_screen_x=14
 
 connect() {
     click_main "$connect_x" "$menu_y"
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         [ "$(status_colour "$status_x" "$toolbar_y")" = green ] && break
         sleep 0.1
     done
-    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || fail "the welder was not found"
+    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] ||
+        { fail "the welder was not found"; return 1; }
     # The search window closes itself.
     sleep 0.3
 }
