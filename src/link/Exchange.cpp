@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/Tick.h"
 
 namespace tav::link {
@@ -65,6 +66,10 @@ void SendCommandFrame(TCommPort& port, RxBuffer& rx, const Frame& frame) {
     for (const std::uint8_t byte : frame) {
         port.WriteByte(byte);
     }
+    // The welder's time to answer runs from the moment its last byte has
+    // left the line (26 bytes take 27 ms at 9600 baud), not from the moment
+    // they were handed to the driver.
+    port.Flush();
 }
 
 bool Identify(TCommPort& port, RxBuffer& rx) {
@@ -128,7 +133,9 @@ int QueryRecordCount(bool connected, TCommPort& port, RxBuffer& rx) {
     // The welder's digits are taken as they come: each byte as a signed
     // 8-bit value minus '0', with no test that it is a digit.
     const auto digit = [&b](std::size_t i) { return static_cast<std::int8_t>(b[i]) - 48; };
-    return 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
+    const int count = 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
+    NoteRecordCount(port, count);
+    return count;
 }
 
 EraseReply EraseMemory(TCommPort& port, RxBuffer& rx) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,6 +93,36 @@ void TakeWelder(TForm1& form) {
     form.GridCells.SetRowCount(2);
 }
 
+// The not-responding message, followed by one line for each port that
+// exists but was refused to us, naming the port, its device and the fix.
+QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopened,
+                             std::uint8_t language) {
+    QString message = tav::text::Q(Id::WelderNotResponding, language);
+    if (!unopened.empty()) {
+        message += QStringLiteral("\n");
+    }
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const Id reason = port.reason == tav::link::OpenRefusal::Permission
+                              ? Id::PortPermissionDenied
+                              : Id::PortInUse;
+        message += QStringLiteral("\n") + QString::fromStdString(port.name) +
+                   QStringLiteral(" (") + QFile::decodeName(port.device.c_str()) +
+                   QStringLiteral(")") + tav::text::Q(reason, language);
+    }
+    return message;
+}
+
+// The ports and reasons of a message, to tell a new refusal from one the
+// user has been told about.
+std::vector<std::string> RefusalKeys(const std::vector<tav::link::UnopenedPort>& unopened) {
+    std::vector<std::string> keys;
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const bool permission = port.reason == tav::link::OpenRefusal::Permission;
+        keys.push_back(port.name + (permission ? " permission" : " in use"));
+    }
+    return keys;
+}
+
 }  // namespace
 
 void TForm1::SpeedButton8Click() {
@@ -139,6 +170,8 @@ void TForm1::SpeedButton8Click() {
                    tav::colors::clRed());
     };
 
+    // The ports refused to us that the user was last told about.
+    std::vector<std::string> refusedTold;
     while (!Connected && !SearchAborted) {
         const tav::link::SearchResult pass = tav::link::SearchPass(Port, RxBuffer, callbacks);
         if (pass.welder) {
@@ -148,9 +181,14 @@ void TForm1::SpeedButton8Click() {
             ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language(*this)),
                        tav::colors::clLime());
         }
-        if (!Connected && tav::TicksSince(messageMark) > kNotRespondingMs) {
-            platform_.MessageDialog(tav::text::Q(Id::WelderNotResponding, Language(*this)),
+        // Ports that exist but were refused (no permission, held by another
+        // program) are told at once, not only after 10 s: waiting cannot
+        // mend them, and the user must know what to do.
+        const bool newRefusal = !pass.unopened.empty() && RefusalKeys(pass.unopened) != refusedTold;
+        if (!Connected && (newRefusal || tav::TicksSince(messageMark) > kNotRespondingMs)) {
+            platform_.MessageDialog(NotRespondingMessage(pass.unopened, Language(*this)),
                                     tav::MsgKind::Error, tav::kBtnOk);
+            refusedTold = RefusalKeys(pass.unopened);
             messageMark = tav::GetTickCount();
         }
         if (!Connected && !SearchAborted && pass.portsOpened == 0) {

@@ -124,8 +124,12 @@ void TForm1::RunTextDownload(bool wholeMemory) {
         return;
     }
     if (DataModified && (IsShown(Pulpit) || IsShown(Grid))) {
-        AskSaveData(tav::text::Pl(Id::SaveBeforeConnect), tav::text::En(Id::SaveBeforeConnect),
-                    tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs);
+        // A save that was cancelled or failed keeps the data: no download.
+        if (!AskSaveData(tav::text::Pl(Id::SaveBeforeConnect),
+                         tav::text::En(Id::SaveBeforeConnect), tav::kBtnYes | tav::kBtnNo,
+                         SaveStyle::ThroughSaveAs)) {
+            return;
+        }
         Pulpit->clear();
         SetShown(Pulpit, false);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/Tick.h"
 
 namespace tav::link {
@@ -83,9 +84,17 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
 
 TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
                                  std::string& lineAccumulator, TextLineSink& sink) {
-    SendCommandFrame(port, rx, MakeFrame(TextDownloadTemplate(kind)));
+    const Frame frame = MakeFrame(TextDownloadTemplate(kind));
+    DownloadWatch watch(port,
+                        kind == TextDownloadKind::WholeMemory ? archive::DownloadKind::Memory
+                                                              : archive::DownloadKind::Text,
+                        frame);
+    SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
-    return ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    watch.Ended(end == TextReceptionEnd::Cancelled ? archive::DownloadEnd::Cancelled
+                                                   : archive::DownloadEnd::Complete);
+    return end;
 }
 
 }  // namespace tav::link

@@ -81,19 +81,25 @@ void TForm1::SpeedButton15Click() {
     if (!IsShown(Grid)) {
         return;
     }
+    if (OpenPreviewInBrowser() == BrowserPreview::NoViewer) {
+        tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+    }
+}
+
+TForm1::BrowserPreview TForm1::OpenPreviewInBrowser() {
     if (WriteReportFile(kTempReport) != 0) {
-        return;
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReport)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
     if (WriteReportFile(kTempReportFallback) != 0) {
-        return;
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReportFallback)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
-    tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+    return BrowserPreview::NoViewer;
 }

@@ -2,6 +2,7 @@
 // modes and connection states, the status area and the shell's own small
 // commands (about, help, the read-only period box).
 #include "shell/Form1.h"
+#include "records/GridCellEditor.h"
 
 #include <clocale>
 #include <cstring>
@@ -320,6 +321,11 @@ void TForm1::BuildControls() {
     Grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Grid->horizontalHeader()->setHighlightSections(false);
+    // A click on a column heading selects nothing: in manual editing it
+    // would select the whole column, and "delete selected rows" would then
+    // take every record.
+    Grid->horizontalHeader()->setSectionsClickable(false);
+    Grid->setItemDelegate(new tav::GridCellDelegate(Grid));
     Grid->setWordWrap(false);
     {
         QPalette p = Grid->palette();
@@ -484,7 +490,14 @@ void TForm1::BuildMenus() {
 void TForm1::BindCommands() {
     using Handler = void (TForm1::*)();
     const auto run = [this](Handler handler) {
-        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+        // Text typed into a cell counts once the command starts: an open
+        // cell editor hands it to the table first.
+        return [this, handler] {
+            RunCommand([this, handler] {
+                tav::CommitOpenCellEditor(*Grid);
+                (this->*handler)();
+            });
+        };
     };
     const auto button = [&](QToolButton* b, Handler handler) {
         connect(b, &QToolButton::clicked, this, run(handler));
@@ -561,6 +574,12 @@ void TForm1::BindCommands() {
     });
     connect(GridModel, &tav::GridModel::CellEdited, this,
             [this](int, int) { RunCommand([this] { GridSetEditText(); }); });
+    // The first change typed into an open cell editor is a change of the
+    // data at once, as a key pressed on the table is.
+    if (auto* delegate = qobject_cast<tav::GridCellDelegate*>(Grid->itemDelegate())) {
+        connect(delegate, &tav::GridCellDelegate::EditorTextTyped, this,
+                [this] { RunCommand([this] { GridKeyPress(); }); });
+    }
     // Every change of the text view counts, also those a running download
     // makes, so this one is not a command that a long command would refuse.
     connect(Pulpit, &QPlainTextEdit::textChanged, this, [this] {
@@ -599,7 +618,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     bool canClose = true;
-    RunCommand([this, &canClose] { canClose = FormCloseQuery(); });
+    RunCommand([this, &canClose] {
+        tav::CommitOpenCellEditor(*Grid);
+        canClose = FormCloseQuery();
+    });
     if (canClose) {
         event->accept();
     } else {
@@ -787,13 +809,12 @@ void TForm1::EnterConnectionState(ConnectionState state) {
 void TForm1::LeaveTableEditMode() {
     // An edit in progress is kept: the open editor hands its text to the
     // table before it closes.
-    if (QWidget* focus = QApplication::focusWidget();
-        focus != nullptr && Grid->viewport()->isAncestorOf(focus)) {
-        emit Grid->itemDelegate()->commitData(focus);
-        emit Grid->itemDelegate()->closeEditor(focus, QAbstractItemDelegate::NoHint);
-    }
+    tav::CommitOpenCellEditor(*Grid);
     GridModel->SetEditable(false);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Whole rows again, as outside manual editing the selection always is
+    // (the site-ID dialog takes its ID from column 0 of the first one).
+    tav::SelectWholeRows(*Grid);
     w1->setChecked(false);
     TableEditMode = false;
     Grid->setFrameShape(QFrame::NoFrame);

@@ -293,7 +293,8 @@ public:
     void ApplyInterfaceLanguage();
     int LoadSettingsFile();            // 0 loaded, 1 cannot open, 2 wrong size
     int SaveSettingsFile();            // 0 written, 1 cannot create, 2 write failed
-    // Returns true to proceed, false to abandon.
+    // Returns true to proceed, false to abandon. Yes abandons too when the
+    // save it starts is cancelled or fails, so nothing unsaved is discarded.
     enum class SaveStyle { InPlace, ThroughSaveAs };
     bool AskSaveData(const QString& polish, const QString& english, unsigned buttons,
                      SaveStyle style);
@@ -334,6 +335,8 @@ public:
     // 0 written; 1 nothing written (refused, declined, or failed).
     std::uint8_t WriteReportFile(const std::string& fileName);
     void SpeedButton3Click();          // save as (N23)
+    // Save as: the save dialog and the write; true when the file was written.
+    bool RunSaveAs();
     void SpeedButton2Click();          // open (N13)
     std::string ExtractTaggedText(std::string_view startTag, std::string_view endTag);
     void SpeedButton5Click();          // print (N32)
@@ -403,8 +406,9 @@ private:
 
     // ---- report files: write, save as, open (src/reports/ReportCommands.cpp)
 public:
-    // The lines of the text view as Windows-1250 bytes: none when it holds
-    // no text; a line end at the very end opens no further line.
+    // The lines of the text view as Windows-1250 bytes, one per block of its
+    // document, every character kept (0xA0 too): none when it holds no
+    // text; a line end at the very end leaves an empty last line.
     std::vector<std::string> PulpitLines() const;
     // The text view holds at least one line (possibly an empty one).
     bool PulpitHasLines() const;
@@ -418,6 +422,13 @@ private:
     // ---- printing and preview (src/reports/PrintCommands.cpp)
     // Prints the lines of the text view on Printer, page by page.
     void PrintPulpitLines();
+    // The table's preview in the desktop's browser, through the temporary
+    // report ("~tmp.html", then "~tmp.htm"). Opened: a program took it.
+    // NotWritten: a temporary report could not be written (the writer has
+    // told the user). NoViewer: nothing could show it; the preview command
+    // then shows its error.
+    enum class BrowserPreview { Opened, NotWritten, NoViewer };
+    BrowserPreview OpenPreviewInBrowser();
 
 
     // ---- text tools (src/shell/TextTools.cpp)

@@ -141,6 +141,10 @@ enum class Id {
     // UnexpectedError + what().
     UnexpectedError,
 
+    // ------------------------------------------------------- data folder of the launcher
+    // DataDirUnusable1 + folder + ": " + reason + DataDirUnusable2 + current directory + ".".
+    DataDirUnusable1,
+    DataDirUnusable2,
     // ------------------------------------------------------- long commands: cancel, lost link
     // %1, %2 in these texts are filled in with QString::arg (numbers, a port name).
     WaitCancel,              // the wait window's Cancel button
@@ -175,6 +179,56 @@ enum class Id {
     ReasonTimeOut,           // EAGAIN, ETIMEDOUT
     ReasonOther,             // any other errno
     PortErrorNumbers,        // " (%1, errno %2)"
+    // ------------------------------------------------------- ports the search could not open
+    // After the not-responding text, one line per port:
+    // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
+    PortPermissionDenied,
+    PortInUse,
+    // ------------------------------------------------------- fusion archive
+    ArchiveMenu,
+    ArchiveTitle,
+    ArchiveNotStored,
+    ArchiveSetAside1,
+    ArchiveSetAside2,
+    ArchiveOff,
+    ArchiveCannotOpen,
+    ArchiveTabDownloads,
+    ArchiveTabFusions,
+    ArchiveTabStats,
+    ArchiveColId,
+    ArchiveColStarted,
+    ArchiveColKind,
+    ArchiveColRecords,
+    ArchiveColEnded,
+    ArchiveColNote,
+    ArchiveColDownloads,
+    ArchiveOpen,
+    ArchiveRefresh,
+    ArchiveVerify,
+    ArchiveSite,
+    ArchiveFrom,
+    ArchiveTo,
+    ArchiveOperator,
+    ArchiveEvaluation,
+    ArchiveSearch,
+    ArchiveOpenInTable,
+    ArchiveFound,
+    ArchiveBy,
+    ArchiveBySite,
+    ArchiveByOperator,
+    ArchiveByMonth,
+    ArchiveStatFusions,
+    ArchiveStatShare,
+    ArchiveStatShort,
+    ArchiveTotal,
+    ArchiveBadDate,
+    ArchiveVerifyOk1,
+    ArchiveVerifyOk2,
+    ArchiveVerifyBad,
+    ArchiveVerifyRow,
+    ArchiveVerifyUnknown,
+    ArchiveVerifyArchived,
+    ArchiveVerifyReport,
 
     Count_
 };

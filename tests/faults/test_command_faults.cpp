@@ -172,9 +172,10 @@ class CommandFaults : public QObject {
         const auto memory = Command::MemoryText;
         QTest::newRow("whole memory: cable pulled out after line 3")
             << memory << HangUpAfter(3) << false << kLinkLost << 3;
+        // The overlong line, and the empty last line the closing byte 26 adds.
         QTest::newRow("whole memory: line longer than the buffer")
             << memory << OverlongAfter(3, 10100) << false << QString()
-            << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 1;
+            << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 2;
 
         const auto erase = Command::Erase;
         QTest::newRow("erase: cable pulled out")
