@@ -18,6 +18,7 @@
 
 #include "BenchOut.h"
 #include "archive/ArchiveLogic.h"
+#include "archive/Recorder.h"
 #include "archive/SqliteArchive.h"
 #include "reports/HtmlReport.h"
 #include "reports/ReportSnapshot.h"
