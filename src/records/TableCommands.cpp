@@ -275,13 +275,15 @@ void TForm1::SBPobierzCaloscClick() {
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
-            tav::text::ShowCounts(*this, Id::LinkLostRecordsOf, tav::MsgKind::Error, sink.Received(), count);
+            tav::text::ShowCounts(*this, Id::LinkLostRecordsOf, tav::MsgKind::Error,
+                                  sink.Received(), count);
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
-            tav::text::ShowCounts(*this, Id::CancelledRecordsOf, tav::MsgKind::Information, sink.Received(), count);
+            tav::text::ShowCounts(*this, Id::CancelledRecordsOf, tav::MsgKind::Information,
+                                  sink.Received(), count);
             return;
         }
         if (*end == tav::records::ReceptionEnd::NoData) {
@@ -345,13 +347,15 @@ void TForm1::SBPobierzOkresClick() {
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
-            tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
+            tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error,
+                                  sink.Received());
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
-            tav::text::ShowCounts(*this, Id::CancelledRecords, tav::MsgKind::Information, sink.Received());
+            tav::text::ShowCounts(*this, Id::CancelledRecords, tav::MsgKind::Information,
+                                  sink.Received());
             return;
         }
         if (*end == tav::records::ReceptionEnd::NoData) {

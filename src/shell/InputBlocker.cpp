@@ -83,7 +83,8 @@ bool InputBlocker::Allowed(QObject* watched) const {
         // Actions and shortcuts of the main window: never during a command.
         return false;
     }
-    if (window == QApplication::activeModalWidget() || window == QApplication::activePopupWidget()) {
+    if (window == QApplication::activeModalWidget() ||
+        window == QApplication::activePopupWidget()) {
         return true;
     }
     for (const QPointer<QWidget>& allowed : allowed_) {

@@ -20,7 +20,7 @@ program="$build/src/shell/tavelin"
 welder="$build/sim/tavelin-welder-sim"
 
 if [ -z "${TAVELIN_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xclip import; do
+    for tool in xvfb-run xdotool xclip xprop import; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed (scripts/setup installs the X test tools)"
             exit 77
@@ -49,7 +49,8 @@ trap cleanup EXIT
 log() { echo "e2e: $*"; }
 fail() {
     echo "e2e: FAIL: $*" >&2
-    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" || true
+    # A picture of the screen at the failure, kept after the run.
+    import -window root "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" 2>/dev/null || true
     return 1
 }
 
@@ -84,12 +85,14 @@ start_program() {
     (cd "$work/run" && XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
     prog_pid=$!
     main_window=""
-    for _ in $(seq 100); do
-        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' 2>/dev/null | head -1 || true)"
+    # Up to 30 s: a loaded machine (or the sanitizer build) starts slowly.
+    for _ in $(seq 300); do
+        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' \
+            2>/dev/null | head -1 || true)"
         [ -n "$main_window" ] && break
         sleep 0.1
     done
-    [ -n "$main_window" ] || fail "the main window did not appear"
+    [ -n "$main_window" ] || { fail "the main window did not appear"; return 1; }
     sleep 0.3
 }
 
@@ -198,11 +201,12 @@ clear_screen_x=14
 
 connect() {
     click_main "$connect_x" "$menu_y"
-    for _ in $(seq 150); do
+    for _ in $(seq 300); do
         [ "$(status_colour "$status_x" "$toolbar_y")" = green ] && break
         sleep 0.1
     done
-    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || fail "the welder was not found"
+    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] ||
+        { fail "the welder was not found"; return 1; }
     # The search window closes itself.
     sleep 0.3
 }
@@ -275,6 +279,11 @@ case_cancel_keeps_rows() {
     tools_item 3
     local wait
     wait="$(wait_window)" || { fail "no wait window"; return 1; }
+    # It belongs to the main window, so a window manager keeps it above it.
+    local owner
+    owner="$(xprop -id "$wait" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# //p')"
+    [ -n "$owner" ] && [ "$((owner))" = "$main_window" ] ||
+        { fail "the wait window does not belong to the main window ($owner)"; return 1; }
     sleep 0.5
     for _ in 1 2 3; do
         click_main "$clear_screen_x" "$toolbar_y"

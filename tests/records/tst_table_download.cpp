@@ -390,7 +390,7 @@ void TestTableDownload::cancelKeepsRows_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("English") << 1 << QStringLiteral("Download cancelled: %1 of %2 records received.");
     QTest::newRow("Polish") << 0
-                            << QString::fromUtf8("Pobieranie przerwane. Odebrano zgrzewów: %1 z %2.");
+                            << QString::fromUtf8("Pobieranie anulowane. Odebrano zgrzewów: %1 z %2.");
 }
 
 void TestTableDownload::cancelKeepsRows() {

@@ -2,7 +2,9 @@
 // a pseudo-terminal: lines cut at CR or LF, the all-fusions character
 // filter, the whole-memory byte 26, the end states of the window, no answer,
 // not connected, and an unplugged line in the middle.
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -306,6 +308,42 @@ class TextDownloadsTest : public QObject {
         QVERIFY(rig.fx.Platform().Messages().empty());
         QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("kept"));
         QVERIFY(TForm1::IsShown(form.Pulpit));
+    }
+
+    // Cancel in the wait window during a text download: the reception ends
+    // at once, the lines received stay as incomplete text that can be saved,
+    // the connection stays, and the wait window counted the lines.
+    void cancelKeepsTheLinesReceived() {
+        Rig rig;
+        TForm1& form = rig.form;
+        rig.sim.Welder().SetPacing(true);
+        TForm9* wait = form.Others().Form9;
+        QString progress;
+        rig.fx.Platform().OnProcessMessages([&] {
+            if (progress.isEmpty() && rig.PulpitLines().size() >= 3) {
+                QVERIFY(wait->isVisible());
+                progress = wait->Label2->text();
+                wait->Button1->click();
+            }
+        });
+        form.SpeedButton7Click();
+        rig.fx.Platform().OnProcessMessages({});
+
+        const auto answer = tav::sim::TableAnswer(rig.sim.Welder().Records(),
+                                                  tav::sim::Language::Polish, "2009.05.04 12:00");
+        const auto kept = rig.PulpitLines().size();
+        QVERIFY(kept >= 3 && kept < qsizetype(answer.size()));
+        QCOMPARE(progress, QStringLiteral("Lines received: 3"));
+        QCOMPARE(rig.fx.Platform().MessageTexts(),
+                 QStringList{QStringLiteral("Download cancelled: %1 lines received.").arg(kept)});
+        QVERIFY(TForm1::IsShown(form.Pulpit));
+        QVERIFY(TForm1::IsShown(form.SpeedButton3));
+        QVERIFY(form.DataModified);
+        QVERIFY(form.DataIncomplete());
+        QVERIFY(form.Connected);
+        QVERIFY(form.Port.IsOpen());
+        QVERIFY(!wait->isVisible());
+        QVERIFY(!form.LongCommandRunning());
     }
 
     // The cable is pulled after three lines: one message in the interface
