@@ -952,7 +952,8 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
         form.Port.Open();
     });
     QCOMPARE(platform.MessageTexts(),
-             QStringList{"Serial port error 8: No such file or directory"});
+             QStringList{"Serial port error: cannot open COM9: the port does not exist "
+                         "(code 8, errno 2)."});
     QCOMPARE(platform.Messages()[0].kind, tav::MsgKind::Error);
     QCOMPARE(platform.Messages()[0].buttons, unsigned(tav::kBtnOk));
     // The window keeps what the command had done.
@@ -976,9 +977,11 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
     });
     form.InterfaceLanguage = 0;
     QCOMPARE(platform.MessageTexts(),
-             (QStringList{U("Błąd portu szeregowego 8: No such file or directory"),
+             (QStringList{U("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
+                            "istnieje (kod 8, errno 2)."),
                           U("Nieoczekiwany błąd: brak pamięci"),
-                          "Serial port error 8: No such file or directory"}));
+                          "Serial port error: cannot open COM9: the port does not exist "
+                          "(code 8, errno 2)."}));
 
     // While a welder command runs, the other commands are refused.
     platform.ClearMessages();
