@@ -427,10 +427,11 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     QCOMPARE(top, (QStringList{"Plik1", "Edycja1", "Narzdzia1", "Jzyk1", "Poczsizezgrzewark1",
                                "Pomoc1"}));
     // Besides the design's entries: the recent files after Open, find next
-    // after replace, and the PDF export after preview.
+    // after replace, the PDF export after preview, and the archive.
     QCOMPARE(EntryNames(form.Plik1),
              (QStringList{"N01", "N13", "OstatniePliki1Entry", "N23", "N1", "N32", "N41", "N2",
-                          "Podgldraportuzgrzewania1", "EksportujPDF1", "N9", "N51"}));
+                          "Podgldraportuzgrzewania1", "EksportujPDF1", "N9", "Archiwum1",
+                          "NArchiwum", "N51"}));
     QCOMPARE(EntryNames(form.Edycja1),
              (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Znajdznastepny1",
                           "Zastpnazwlokalizacji1", "N5", "Trybrcznejedycjitabeli1", "N6",
