@@ -97,7 +97,14 @@ bool InputBlocker::Allowed(QObject* watched) const {
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
     if (active_ && event != nullptr && IsUserInput(*event) && !Allowed(watched)) {
-        event->accept();
+        // A drop is refused (the program it comes from keeps its file);
+        // anything else is taken in and thrown away.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+            event->ignore();
+        } else {
+            event->accept();
+        }
         return true;
     }
     return QObject::eventFilter(watched, event);

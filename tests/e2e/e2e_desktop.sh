@@ -239,9 +239,9 @@ run_case() {
 # Saves the table through File > Save As, typing the name into the dialog,
 # and waits for the file.
 save_as() {
-    click_main 19 "$menu_y"
-    sleep 0.3
-    xdotool key Down Down Down Return
+    # Save as through its shortcut (Ctrl+S), as a keyboard user does.
+    xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    xdotool key ctrl+s
     local dialog=""
     dialog="$(wait_box 50)" || { fail "no Save As dialog"; return 1; }
     sleep 0.5

@@ -127,7 +127,7 @@ class TestCellEditor : public QObject {
             case Command::Print:
                 // A table in no file yet is printed through "~tmp.html",
                 // written before the print dialog comes up.
-                form.setWindowTitle(QString());
+                form.SetCaption(QString());
                 platform.QueuePrintDialog(false);
                 form.SpeedButton5->click();
                 QVERIFY(FileBytes(tempReport).contains(typedBytes));

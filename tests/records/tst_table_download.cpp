@@ -427,7 +427,7 @@ void TestTableDownload::cancelKeepsRows() {
     QVERIFY(form.N23->isEnabled());
     QVERIFY(form.DataModified);
     QVERIFY(form.DataIncomplete());
-    QVERIFY(form.windowTitle().startsWith(QLatin1Char('[')));
+    QVERIFY(form.windowTitle().endsWith(QStringLiteral(" [Incomplete data]")));
     QCOMPARE(form.ReportCaption(), QString());
     QVERIFY(form.Connected);
     QVERIFY(form.Port.IsOpen());

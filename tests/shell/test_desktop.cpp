@@ -485,11 +485,13 @@ void TestDesktop::captionNamesTheFileAndPrintingStillFindsIt() {
     QCOMPARE(form.windowTitle(), QStringLiteral("site [*][*] report.htm - Tavelin"));
     QCOMPARE(form.StatusBar->toolTip(), path);
 
-    // Printing hands on the file the caption names, not the title.
-    fx.Platform().QueueShellResult(42);
+    // Printing reads the file the caption names, not the title: the report
+    // is found and the print dialog comes up without an error first.
+    fx.Platform().QueuePrintDialog(false);
     form.SpeedButton5Click();
-    QCOMPARE(fx.Platform().ShellCalls().size(), std::size_t{1});
-    QCOMPARE(fx.Platform().ShellCalls()[0].file, path);
+    QCOMPARE(fx.Platform().PrintDialogs(), 1);
+    QVERIFY(fx.Platform().Messages().empty());
+    QVERIFY(!QFile::exists(fx.PathOf(QStringLiteral("~tmp.html"))));
 
     form.SpeedButton1Click();  // clear screen: the caption is emptied
     QCOMPARE(form.Caption(), QString());
