@@ -1,0 +1,223 @@
+#include "cli/Commands.h"
+
+#include "link/TextReception.h"
+#include "platform/Cp1250.h"
+#include "platform/Tick.h"
+#include "records/RecordTable.h"
+#include "records/TableDownload.h"
+#include "records/TableReception.h"
+
+namespace tav::cli {
+namespace {
+
+const CommandHelp kDownloadHelp{
+    R"(Usage: tavelin-cli download [--port COMn] [--from YYYY-MM-DD --to YYYY-MM-DD]
+                            [--company NAME] [--force] [--keep-partial] -o FILE
+
+Downloads all records, or the records of a period, into a report. The kind
+follows the file name: .htm/.html an HTML report, .csv CSV (UTF-8 with a
+byte-order mark), .json JSON, anything else the text report (".txt" is
+appended when the name lacks it, ".htm" when an HTML name lacks it).
+
+  --port COMn      use this port instead of searching COM1..COM20
+  --from, --to     the period, both dates included
+  --company NAME   company name in the report (default: from config.cfg in
+                   the current directory, if there is one)
+  -o, --output FILE  the report file
+  --force          replace an existing file
+  --keep-partial   write the records received when the link fails
+
+Exit status 4 when fewer or more records arrived than the welder announced,
+or header lines are missing (the report is written); 7 when the link fails
+during the download (the report is written only with --keep-partial).
+)",
+    R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD]
+                            [--company NAZWA] [--force] [--keep-partial] -o PLIK
+
+Pobiera wszystkie zgrzewy albo zgrzewy z okresu do raportu. Rodzaj raportu
+wynika z nazwy pliku: .htm/.html raport HTML, .csv CSV (UTF-8 ze znacznikiem
+BOM), .json JSON, inne raport tekstowy (do nazwy bez ".txt" dopisywane jest
+".txt", do nazwy HTML bez ".htm" - ".htm").
+
+  --port COMn      ten port zamiast szukania po COM1..COM20
+  --from, --to     okres, obie daty włącznie
+  --company NAZWA  nazwa firmy w raporcie (domyślnie z config.cfg w bieżącym
+                   katalogu, jeśli jest)
+  -o, --output PLIK  plik raportu
+  --force          zastępuje istniejący plik
+  --keep-partial   zapisuje odebrane zgrzewy, gdy łącze zawiedzie
+
+Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
+albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
+trakcie pobierania (raport tylko z --keep-partial).
+)"};
+
+// the window applies it to its grid.
+class TableCollector final : public records::TableLineSink {
+  public:
+    TableCollector(TableData& data, records::RecordTableState& state, Reporter& r)
+        : data_(data), state_(state), r_(r) {}
+
+    std::uint8_t ParseRecordLine(std::string_view line) override {
+        records::LineEffects effects;
+        const std::uint8_t result =
+            records::ApplyRecordLine(state_, data_.grid, line, GetTickCount(), effects);
+        if (effects.typeLineStatus) {
+            data_.typeLine = *effects.typeLineStatus;
+        }
+        if (effects.downloadTime) {
+            data_.downloadTime = *effects.downloadTime;
+        }
+        return result;
+    }
+    std::uint32_t LastLineTick() const override { return state_.LastLineTick; }
+    void Pump() override {
+        if (state_.RecordsParsed != shown_) {
+            shown_ = state_.RecordsParsed;
+            r_.Progress(r_.T(msg::kRecordsReceived) + std::to_string(shown_));
+        }
+    }
+
+  private:
+    TableData& data_;
+    records::RecordTableState& state_;
+    Reporter& r_;
+    std::int32_t shown_ = -1;
+};
+
+// The rows received before a failure, without the empty row that follows
+// the last record while a download runs.
+void DropOpenRow(records::GridData& grid) {
+    const int last = grid.RowCount() - 1;
+    if (last < 2) {
+        return;
+    }
+    for (const std::string& cell : grid.Row(last)) {
+        if (!cell.empty()) {
+            return;
+        }
+    }
+    grid.SetRowCount(last);
+}
+
+int CmdDownload(const Options& o, Reporter& r) {
+    if (!o.output) {
+        throw UsageError(r.T(msg::kNeedOutput));
+    }
+    const bool period = o.from.has_value() || o.to.has_value();
+    if (o.from.has_value() != o.to.has_value()) {
+        throw UsageError(r.T(msg::kPeriodBoth));
+    }
+    std::optional<link::Frame> periodFrame;
+    if (period) {
+        if (!IsIsoDate(*o.from) || !IsIsoDate(*o.to)) {
+            throw UsageError(r.T(Id::InvalidDate) + " " + (IsIsoDate(*o.from) ? *o.to : *o.from));
+        }
+        if (*o.from > *o.to) {
+            throw UsageError(r.T(Id::FromAfterTo));
+        }
+        periodFrame = link::MakePeriodFrame(*o.from, *o.to);
+    }
+    const OutFile out = ResolveOutput(*o.output);
+    if (const int refused = CheckOverwrite(out, o, r); refused != kExitOk) {
+        return refused;
+    }
+
+    TableData data;
+    data.company = o.company ? cp1250::FromUtf8(*o.company) : CompanyFromSettings();
+    records::RecordTableState state;
+    state.InterfaceLanguage = r.Lang();
+
+    Link l;
+    if (const int status = Connect(o, l, r); status != kExitOk) {
+        return status;
+    }
+
+    TableCollector collector(data, state, r);
+    records::ReceptionEnd end = records::ReceptionEnd::Silence;
+    int announced = 0;
+    try {
+        announced = link::QueryRecordCount(true, l.port, l.rx);
+        if (announced == 0) {
+            r.Message(r.T(Id::NoDataInMemory));
+            return kExitOk;
+        }
+        if (announced == -1) {
+            r.Message(r.T(Id::WelderNotResponding));
+            return kExitNoWelder;
+        }
+        end = records::RunTableDownload(
+            l.port, l.rx, periodFrame ? *periodFrame : link::MakeFrame(link::kAllRecordsTemplate),
+            period ? records::TableDownloadKind::Period : records::TableDownloadKind::AllRecords,
+            state, data.grid, collector);
+    } catch (const ECommError& e) {
+        r.Message(r.T(msg::kLinkFailed) + PortErrorText(e, r.Lang()));
+        end = records::ReceptionEnd::Silence;
+        announced = -2;  // marks the port failure below
+    }
+
+    const auto finish = [&]() {
+        data.periodFrom = state.PeriodFrom;
+        data.periodTo = state.PeriodTo;
+        data.language =
+            state.DocumentLanguage == -1 ? state.InterfaceLanguage : state.DocumentLanguage;
+        return Render(data, out.kind);
+    };
+    const std::string received = r.T(msg::kRecordsReceived) + std::to_string(state.RecordsParsed);
+
+    if (end == records::ReceptionEnd::Silence) {
+        if (announced != -2) {
+            r.Message(r.T(Id::WelderNotResponding) + " (" + r.T(msg::kWelderFellSilent) + ")");
+        }
+        r.Message(received);
+        if (!o.keepPartial) {
+            r.Message(r.T(msg::kPartialNotWritten));
+            return kExitLinkFailed;
+        }
+        DropOpenRow(data.grid);
+        if (WriteOutput(out, o, finish(), r) == kExitOk) {
+            r.Message(r.T(msg::kPartialWritten) + out.path);
+        }
+        return kExitLinkFailed;
+    }
+    if (end == records::ReceptionEnd::NoData) {
+        if (period) {
+            r.Message(r.T(Id::NoFusionsInPeriod));
+            return kExitOk;
+        }
+        r.Message(r.T(Id::NoFusionsInMemory));
+    }
+
+    int status = kExitOk;
+    if (!period && state.RecordsParsed != announced) {
+        r.Message(r.T(Id::CountMismatch1) + std::to_string(state.RecordsParsed) +
+                  r.T(Id::CountMismatch2) + std::to_string(announced) + r.T(Id::CountMismatch3));
+        status = kExitIncomplete;
+    } else if (const auto warning = records::CheckHeaderLines(state)) {
+        r.Message(r.Lang() == 1 ? warning->english : warning->polish);
+        status = kExitIncomplete;
+    }
+    if (const int written = WriteOutput(out, o, finish(), r); written != kExitOk) {
+        return written;
+    }
+    if (status == kExitIncomplete) {
+        r.Message(r.T(msg::kIncompleteWritten) + out.path);
+    } else {
+        r.Message(r.T(msg::kSaved1) + std::to_string(state.RecordsParsed) +
+                  r.T(msg::kSavedRecords) + out.path);
+    }
+    return status;
+}
+
+}  // namespace
+
+Command DownloadCommand() {
+    return {"download",
+            {"--port", "--from", "--to", "--company", "--output"},
+            {"--force", "--keep-partial"},
+            kDownloadHelp,
+            CmdDownload,
+            nullptr};
+}
+
+}  // namespace tav::cli

@@ -1,0 +1,92 @@
+#include "cli/Commands.h"
+
+#include "link/TextReception.h"
+#include "reports/TextReport.h"
+
+namespace tav::cli {
+namespace {
+
+const CommandHelp kTextHelp{
+    R"(Usage: tavelin-cli text [--port COMn] [--memory] [--force] [--keep-partial] -o FILE
+
+Downloads the welder's own text report of all fusions (with --memory: the
+whole memory; this waits 10 seconds after the last byte) and writes it as the
+window writes its text view (".txt" is appended when the name lacks it).
+)",
+    R"(Użycie: tavelin-cli text [--port COMn] [--memory] [--force] [--keep-partial] -o PLIK
+
+Pobiera raport tekstowy zgrzewarki ze wszystkimi zgrzewami (z --memory: całą
+zawartość pamięci; czeka 10 sekund po ostatnim bajcie) i zapisuje go tak, jak
+okno zapisuje widok tekstu (do nazwy bez ".txt" dopisywane jest ".txt").
+)"};
+
+// Collects the lines of a text download.
+class TextCollector final : public link::TextLineSink {
+  public:
+    explicit TextCollector(Reporter& r) : r_(r) {}
+    void AddLine(std::string_view line) override {
+        lines.emplace_back(line);
+        r_.Progress(r_.T(msg::kLinesReceived) + std::to_string(lines.size()));
+    }
+    std::vector<std::string> lines;
+
+  private:
+    Reporter& r_;
+};
+
+int CmdText(const Options& o, Reporter& r) {
+    if (!o.output) {
+        throw UsageError(r.T(msg::kNeedOutput));
+    }
+    const OutFile out = ResolveOutput(*o.output);
+    RefuseTableKindForText(out.kind, r);
+    if (const int refused = CheckOverwrite(out, o, r); refused != kExitOk) {
+        return refused;
+    }
+    Link l;
+    if (const int status = Connect(o, l, r); status != kExitOk) {
+        return status;
+    }
+    const auto kind =
+        o.memory ? link::TextDownloadKind::WholeMemory : link::TextDownloadKind::AllFusions;
+    TextCollector collector(r);
+    std::string accumulator;
+    try {
+        link::RunTextDownload(l.port, l.rx, kind, accumulator, collector);
+    } catch (const ECommError& e) {
+        r.Message(r.T(msg::kLinkFailed) + PortErrorText(e, r.Lang()));
+        r.Message(r.T(msg::kLinesReceived) + std::to_string(collector.lines.size()));
+        if (!o.keepPartial) {
+            r.Message(r.T(msg::kPartialNotWritten));
+            return kExitLinkFailed;
+        }
+        if (WriteOutput(out, o, reports::WriteTextViewCopy(collector.lines), r) == kExitOk) {
+            r.Message(r.T(msg::kPartialWritten) + out.path);
+        }
+        return kExitLinkFailed;
+    }
+    if (collector.lines.empty()) {
+        r.Message(r.T(Id::WelderNotResponding));
+        return kExitNoWelder;
+    }
+    if (const int written = WriteOutput(out, o, reports::WriteTextViewCopy(collector.lines), r);
+        written != kExitOk) {
+        return written;
+    }
+    r.Message(r.T(msg::kSaved1) + std::to_string(collector.lines.size()) + r.T(msg::kSavedLines) +
+              out.path);
+    return kExitOk;
+}
+
+}  // namespace
+
+Command TextCommand() {
+    return {"text",
+            {"--port", "--output"},
+            {"--memory", "--force", "--keep-partial"},
+            kTextHelp,
+            CmdText,
+            nullptr};
+}
+
+}  // namespace tav::cli
