@@ -102,6 +102,9 @@ void TCommPort::WriteByte(std::uint8_t byte) {
     if (tav::serial::WriteOne(Handle, byte, kWriteTimeoutMs) < 0) {
         Fail(9, errno);
     }
+    if (ReceiveTap != nullptr) {
+        ReceiveTap->clear();
+    }
 }
 
 void TCommPort::WriteBuffer(const std::uint8_t* data, unsigned count) {
@@ -126,6 +129,9 @@ unsigned TCommPort::ReadBuffer(std::uint8_t* buffer, unsigned max) {
         Fail(10, errno);
     }
     const auto count = static_cast<unsigned>(got);
+    if (ReceiveTap != nullptr) {
+        ReceiveTap->append(reinterpret_cast<const char*>(buffer), count);
+    }
     if (count < max) {
         buffer[count] = 0;
     }
@@ -145,6 +151,9 @@ bool TCommPort::ReadByte(std::uint8_t& byte) {
         return false;
     }
     byte = received;
+    if (ReceiveTap != nullptr) {
+        ReceiveTap->push_back(static_cast<char>(received));
+    }
     return true;
 }
 

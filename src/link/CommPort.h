@@ -64,9 +64,15 @@ public:
     // Waits until the output queue is sent; throws 7.
     bool Flush();
 
+    // While set, every byte read is appended to `tap`, and every byte written
+    // empties it: it holds what the welder sent since the last frame (the
+    // archive keeps a download's bytes this way).
+    void SetReceiveTap(std::string* tap) { ReceiveTap = tap; }
+
 private:
     bool Opened = false;
     std::string PortName = "COM5";
     termios Dcb{};
     int Handle = -1;
+    std::string* ReceiveTap = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/Tick.h"
 
 namespace tav::link {
@@ -128,7 +129,9 @@ int QueryRecordCount(bool connected, TCommPort& port, RxBuffer& rx) {
     // The welder's digits are taken as they come: each byte as a signed
     // 8-bit value minus '0', with no test that it is a digit.
     const auto digit = [&b](std::size_t i) { return static_cast<std::int8_t>(b[i]) - 48; };
-    return 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
+    const int count = 1000 * digit(0) + 100 * digit(1) + 10 * digit(2) + digit(3);
+    NoteRecordCount(port, count);
+    return count;
 }
 
 EraseReply EraseMemory(TCommPort& port, RxBuffer& rx) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/Tick.h"
 
 namespace tav::link {
@@ -80,9 +81,15 @@ void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
 
 void RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
                      std::string& lineAccumulator, TextLineSink& sink) {
-    SendCommandFrame(port, rx, MakeFrame(TextDownloadTemplate(kind)));
+    const Frame frame = MakeFrame(TextDownloadTemplate(kind));
+    DownloadWatch watch(port,
+                        kind == TextDownloadKind::WholeMemory ? archive::DownloadKind::Memory
+                                                              : archive::DownloadKind::Text,
+                        frame);
+    SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
     ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    watch.Ended(archive::DownloadEnd::Complete);
 }
 
 }  // namespace tav::link

@@ -1,6 +1,7 @@
 #include "link/WelderSearch.h"
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 
 namespace tav::link {
 namespace {
@@ -75,6 +76,7 @@ bool Visit(TCommPort& port, RxBuffer& rx, int number, const std::string& name,
     }
     if (outcome == PortOutcome::Welder) {
         result.welder = FoundWelder{name, WithoutLineEnd(std::move(typeLine))};
+        NoteTypeLine(port, result.welder->typeLine);
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "records/TableDownload.h"
 
 #include "link/CommPort.h"
+#include "link/DownloadWatch.h"
 #include "platform/Tick.h"
 
 namespace tav::records {
@@ -9,6 +10,10 @@ ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::F
                               TableDownloadKind kind, RecordTableState& state, GridData& grid,
                               TableLineSink& sink,
                               const std::function<void()>& atReceptionStart) {
+    link::DownloadWatch watch(port,
+                              kind == TableDownloadKind::Period ? archive::DownloadKind::Period
+                                                                : archive::DownloadKind::Table,
+                              frame);
     ResetHeaderFlags(state);
     grid.Reset();
     link::SendCommandFrame(port, rx, frame);
@@ -29,7 +34,12 @@ ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::F
         atReceptionStart();
     }
     sink.ReceptionStarted();
-    return ReceiveTableLines(port, rx, sink);
+    const ReceptionEnd end = ReceiveTableLines(port, rx, sink);
+    watch.Ended(end == ReceptionEnd::EndOfData ? archive::DownloadEnd::Complete
+                : end == ReceptionEnd::NoData  ? archive::DownloadEnd::NoData
+                : end == ReceptionEnd::Silence ? archive::DownloadEnd::Silent
+                                               : archive::DownloadEnd::Interrupted);
+    return end;
 }
 
 }  // namespace tav::records
