@@ -630,4 +630,21 @@ bool PgArchive::SetNote(std::int64_t id, std::string_view note) {
     });
 }
 
+std::string PgArchive::StateValue(std::string_view name) {
+    return Retrying([&] {
+        pg::Result r = db_->Exec("SELECT value FROM tavelin.meta WHERE key = $1", {Param("state:" + std::string(name))});
+        return r.Rows() == 0 ? std::string() : r.Text(0, 0);
+    });
+}
+
+void PgArchive::SetStateValue(std::string_view name, std::string_view value) {
+    Retrying([&] {
+        db_->Exec(
+            "INSERT INTO tavelin.meta (key, value) VALUES ($1, $2) "
+            "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+            {Param("state:" + std::string(name)), Param(value)});
+        return 0;
+    });
+}
+
 }  // namespace tav::archive
