@@ -21,6 +21,11 @@ constexpr int kServerSchemaVersion = 1;
 // Taken for the whole of a migration, so that programs starting together
 // against a fresh database create the schema once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7215001)";
+// Taken by a transaction adding a download until it ends: download ids are
+// given out one after another without gaps (a sequence would lose the ids
+// of transactions rolled back, e.g. by a server that went away), so one
+// PC's downloads get on the server the ids they have in its own archive.
+constexpr const char* kDownloadIdLock = "SELECT pg_advisory_xact_lock(7215002)";
 
 // The migrations, from the version before to the one after; never edited
 // once released, only added to.
@@ -34,7 +39,7 @@ CREATE TABLE tavelin.pcs (
     last_seen timestamptz NOT NULL DEFAULT now()
 );
 CREATE TABLE tavelin.downloads (
-    id bigserial PRIMARY KEY,
+    id bigint PRIMARY KEY,
     uid text NOT NULL UNIQUE,
     pc_id text NOT NULL,
     seq bigint NOT NULL,
@@ -252,7 +257,7 @@ void PgArchive::Migrate() {
                               false);
         }
         for (int v = version; v < kServerSchemaVersion; ++v) {
-            db_->Exec(kMigrations[v]);
+            db_->ExecScript(kMigrations[v]);
         }
         if (version < kServerSchemaVersion) {
             db_->Exec(
@@ -303,11 +308,13 @@ std::vector<std::int64_t> PgArchive::SeqsOf(std::string_view pcId) {
 std::int64_t PgArchive::InsertDownload(const StoredDownload& e, const std::vector<FusionRecord>& fusions,
                                        const std::vector<FusionIndex>& index) {
     const DownloadFacts& f = e.facts;
+    db_->Exec(kDownloadIdLock);
     pg::Result inserted = db_->Exec(
-        "INSERT INTO tavelin.downloads (uid, pc_id, seq, kind, ended, started_at, ended_at, port, "
+        "INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, "
         "device, frame, type_line, announced, received, interface_language, program_version, "
         "bytes, bytes_sha256, content_sha256, prev_chain_sha256, chain_sha256, note) VALUES "
-        "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21) "
+        "((SELECT coalesce(max(id), 0) + 1 FROM tavelin.downloads), "
+        "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21) "
         "ON CONFLICT (uid) DO NOTHING RETURNING id",
         {Param(e.uid), Param(e.pcId), Param(e.seq), Param(KindName(f.kind)), Param(EndName(f.end)),
          Param(f.startedAt), Param(f.endedAt), Param::Bytes(f.port), Param::Bytes(f.device),

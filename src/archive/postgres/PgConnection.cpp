@@ -140,6 +140,11 @@ void Connection::Interrupt() {
     }
 }
 
+void Connection::ExecScript(const std::string& sql) {
+    Result result(PQexec(conn_, sql.c_str()));
+    Check(result);
+}
+
 Result Connection::Exec(const std::string& sql, const std::vector<Param>& params) {
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -151,10 +156,15 @@ Result Connection::Exec(const std::string& sql, const std::vector<Param>& params
     }
     Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
                                lengths.data(), formats.data(), 0));
+    Check(result);
+    return result;
+}
+
+void Connection::Check(const Result& result) {
     PGresult* raw = result.result_;
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        return result;
+        return;
     }
     const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
     std::string message = Trimmed(raw ? PQresultErrorMessage(raw) : PQerrorMessage(conn_));

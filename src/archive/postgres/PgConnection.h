@@ -95,6 +95,10 @@ public:
     // Runs one statement with parameters ($1, $2, ...). Throws PgError.
     Result Exec(const std::string& sql, const std::vector<Param>& params = {});
 
+    // Runs fixed SQL of several statements without parameters (the schema's
+    // migrations). Throws PgError.
+    void ExecScript(const std::string& sql);
+
     // Asks the server to cancel the statement running now; the statement then
     // fails with a PgError. Safe to call from another thread.
     void Interrupt();
@@ -115,6 +119,8 @@ public:
 
 private:
     explicit Connection(pg_conn* conn);
+    // Throws PgError unless the statement succeeded.
+    void Check(const Result& result);
     pg_conn* conn_;
     std::mutex cancelMutex_;
     pg_cancel* cancel_ = nullptr;
