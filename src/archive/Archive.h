@@ -22,7 +22,9 @@
 //                   zeros for seq 1) followed by contentSha256 in hex.
 // A chain never refers to another PC's entries, so a server can hold the
 // chains of several PCs side by side and check each alone. The stable id of
-// a download everywhere is `uid` = pcId + ":" + contentSha256.
+// a download everywhere is `uid` = pcId + ":" + chainSha256 (unique even for
+// two downloads with the same content, as the chain hash takes in all the
+// entries before).
 #pragma once
 
 #include <array>
@@ -109,7 +111,7 @@ struct FusionIndex {
 // A stored download, as an engine hands it back.
 struct StoredDownload {
     std::int64_t id = 0;       // the engine's row id (local to that archive)
-    std::string uid;           // pcId + ":" + contentSha256
+    std::string uid;           // pcId + ":" + chainSha256
     std::string pcId;
     std::int64_t seq = 0;      // place in its PC's chain, from 1
     DownloadFacts facts;

@@ -399,7 +399,7 @@ CheckReport CheckArchive(Archive& archive) {
             if (ChainSha256(e.prevChainSha256, e.contentSha256) != e.chainSha256) {
                 problem(e.seq, e.id, "chain hash changed");
             }
-            if (e.uid != e.pcId + ":" + e.contentSha256) {
+            if (e.uid != e.pcId + ":" + e.chainSha256) {
                 problem(e.seq, e.id, "id changed");
             }
             prev = e.chainSha256;
@@ -513,6 +513,50 @@ VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
         result.differing.push_back(std::move(differing));
     }
     return result;
+}
+
+records::GridData GridFromTextReport(const std::vector<std::string>& lines) {
+    static constexpr std::string_view kSiteLabels[] = {
+        "Numer budowy:", "Construction site ID:", "Cislo stavby:", "Numarul constructiei:"};
+    records::GridData grid;
+    std::string site;
+    bool inHeaderBox = false;
+    int row = 1;
+    for (std::string line : lines) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.pop_back();
+        }
+        if (line.size() >= 80 && line.find_first_not_of('_') == std::string::npos) {
+            inHeaderBox = true;
+            continue;
+        }
+        if (line.size() >= 80 && line.find_first_not_of('-') == std::string::npos) {
+            inHeaderBox = false;
+            continue;
+        }
+        bool heading = false;
+        for (const std::string_view label : kSiteLabels) {
+            if (line.starts_with(label)) {
+                site = line.substr(label.size());
+                heading = true;
+                break;
+            }
+        }
+        if (heading || inHeaderBox || line.size() < 2 || line.front() != '|' ||
+            line.back() != '|' || std::count(line.begin(), line.end(), '|') != 17) {
+            continue;
+        }
+        grid.SetRowCount(row + 1);
+        grid.SetCell(0, row, site);
+        std::size_t start = 1;
+        for (int col = 1; col < records::kColumnCount; ++col) {
+            const std::size_t bar = line.find('|', start);
+            grid.SetCell(col, row, std::string(TrimBlanks(line.substr(start, bar - start))));
+            start = bar + 1;
+        }
+        ++row;
+    }
+    return grid;
 }
 
 // ------------------------------------------------------------------ statistics

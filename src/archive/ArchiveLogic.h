@@ -140,6 +140,12 @@ struct VerifyResult {
 // with no such fusion is unknown.
 VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid);
 
+// The rows of a fixed-width text report (the program's own layout: a site
+// heading line, the boxed column header, one boxed line per record) as a
+// table: column 0 the site ID of the heading above, 1..16 the boxed cells
+// with the padding blanks removed.
+records::GridData GridFromTextReport(const std::vector<std::string>& lines);
+
 // ------------------------------------------------------------------ statistics
 
 enum class StatsBy : std::uint8_t { Site, Operator, Month };

@@ -13,7 +13,7 @@ const std::vector<SchemaTable>& ArchiveSchema() {
         {"downloads",
          {
              {"id", "id", "row id, local to this archive"},
-             {"uid", "text", "pc_id \":\" content_sha256, the same in every archive"},
+             {"uid", "text", "pc_id \":\" chain_sha256, the same in every archive"},
              {"pc_id", "text", "the PC whose chain holds the entry"},
              {"seq", "int", "place in that PC's chain, from 1"},
              {"kind", "text", "table, period, text or memory"},

@@ -494,7 +494,6 @@ std::int64_t SqliteArchive::Store(const PreparedDownload& download) {
     e.facts = download.facts;
     e.bytesSha256 = download.bytesSha256;
     e.contentSha256 = download.contentSha256;
-    e.uid = pcId_ + ":" + download.contentSha256;
     {
         Statement head(db_, "SELECT seq, chain_sha256 FROM chain_heads WHERE pc_id = ?");
         head.Bind(1, pcId_);
@@ -507,6 +506,7 @@ std::int64_t SqliteArchive::Store(const PreparedDownload& download) {
         }
     }
     e.chainSha256 = ChainSha256(e.prevChainSha256, e.contentSha256);
+    e.uid = pcId_ + ":" + e.chainSha256;
     const std::int64_t id = InsertDownload(e, download.fusions, download.index);
     t.Commit();
     return id;

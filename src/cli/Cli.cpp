@@ -30,6 +30,9 @@ Commands:
   text       download the welder's own text report
   erase      erase the welder's memory (needs --yes)
   convert    convert a report file into another kind
+  archive    the archive of every download: list, show, export, fusions,
+             check, stats
+  verify     compare a fusion report with the archived fusions
 
 Options for every command:
   --lang pl|en   language of the messages (default en)
@@ -39,7 +42,8 @@ Options for every command:
 Exit status: 0 done, 1 unexpected error, 2 wrong usage, 3 no welder answered,
 4 records or header lines missing (the report is still written), 5 the output
 file cannot be written, 6 not a fusion report, 7 the link failed during the
-command.
+command, 8 verify: the report differs from the archive, 9 archive check: the
+archive was changed.
 
 Run 'tavelin-cli COMMAND --help' for the options of a command.
 )";
@@ -56,6 +60,9 @@ Polecenia:
   text       pobiera raport tekstowy zgrzewarki
   erase      wymazuje pamięć zgrzewarki (wymaga --yes)
   convert    przekształca plik raportu w raport innego rodzaju
+  archive    archiwum wszystkich pobrań: list, show, export, fusions,
+             check, stats
+  verify     porównuje raport zgrzewania ze zgrzewami w archiwum
 
 Opcje wszystkich poleceń:
   --lang pl|en   język komunikatów (domyślnie en)
@@ -65,7 +72,8 @@ Opcje wszystkich poleceń:
 Kod wyjścia: 0 gotowe, 1 nieoczekiwany błąd, 2 błędne użycie, 3 zgrzewarka nie
 odpowiada, 4 brak części zgrzewów lub linii nagłówka (raport jest zapisany),
 5 nie można zapisać pliku wynikowego, 6 to nie jest raport zgrzewania,
-7 awaria łącza w trakcie polecenia.
+7 awaria łącza w trakcie polecenia, 8 verify: raport niezgodny z archiwum,
+9 archive check: archiwum zostało zmienione.
 
 Opcje polecenia: tavelin-cli POLECENIE --help
 )";
@@ -77,6 +85,7 @@ const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {
         PortsCommand(), FindCommand(),  DownloadCommand(),
         TextCommand(),  EraseCommand(), ConvertCommand(),
+        ArchiveCommand(), VerifyCommand(),
     };
     return commands;
 }

@@ -20,6 +20,8 @@ enum ExitCode : int {
     kExitCannotWrite = 5, // the output file cannot be written (or exists, without --force)
     kExitNotAReport = 6,  // an HTML file without its report marker
     kExitLinkFailed = 7,  // the link failed in the middle of a command
+    kExitVerifyMismatch = 8,  // verify: report rows differ from the archive or are unknown
+    kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold
 };
 
 struct Console {

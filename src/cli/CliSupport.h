@@ -149,6 +149,11 @@ class Reporter {
         EndProgress();
         c_.out << line << '\n' << std::flush;
     }
+    // Results on stdout exactly as given (whole tables, CSV, JSON).
+    void Raw(std::string_view text) {
+        EndProgress();
+        c_.out << text << std::flush;
+    }
     // A progress line, rewritten in place; only on a terminal.
     void Progress(std::string_view line) {
         if (!c_.progress) {

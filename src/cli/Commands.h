@@ -12,5 +12,7 @@ Command DownloadCommand();  // DownloadCommand.cpp
 Command TextCommand();      // TextCommand.cpp
 Command EraseCommand();     // EraseCommand.cpp
 Command ConvertCommand();   // ConvertCommand.cpp
+Command ArchiveCommand();   // ArchiveCommands.cpp
+Command VerifyCommand();    // ArchiveCommands.cpp
 
 }  // namespace tav::cli

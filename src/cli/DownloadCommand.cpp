@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/ArchiveSupport.h"
 #include "link/TextReception.h"
 #include "platform/Cp1250.h"
 #include "platform/Tick.h"
@@ -26,6 +27,9 @@ appended when the name lacks it, ".htm" when an HTML name lacks it).
   -o, --output FILE  the report file
   --force          replace an existing file
   --keep-partial   write the records received when the link fails
+  --archive FILE   the archive the download is stored in (default: the
+                   TAVELIN_ARCHIVE file, else ~/.local/share/tavelin/
+                   archive.sqlite; TAVELIN_ARCHIVE=off stores nothing)
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
@@ -46,6 +50,9 @@ BOM), .json JSON, inne raport tekstowy (do nazwy bez ".txt" dopisywane jest
   -o, --output PLIK  plik raportu
   --force          zastępuje istniejący plik
   --keep-partial   zapisuje odebrane zgrzewy, gdy łącze zawiedzie
+  --archive PLIK   archiwum, w którym zapisywane jest pobranie (domyślnie
+                   plik TAVELIN_ARCHIVE, inaczej ~/.local/share/tavelin/
+                   archive.sqlite; TAVELIN_ARCHIVE=off nic nie zapisuje)
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
@@ -128,6 +135,7 @@ int CmdDownload(const Options& o, Reporter& r) {
     records::RecordTableState state;
     state.InterfaceLanguage = r.Lang();
 
+    const StoreDownloads storing(o, r);
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -213,7 +221,7 @@ int CmdDownload(const Options& o, Reporter& r) {
 
 Command DownloadCommand() {
     return {"download",
-            {"--port", "--from", "--to", "--company", "--output"},
+            {"--port", "--from", "--to", "--company", "--output", "--archive"},
             {"--force", "--keep-partial"},
             kDownloadHelp,
             CmdDownload,

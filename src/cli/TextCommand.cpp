@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/ArchiveSupport.h"
 #include "link/TextReception.h"
 #include "reports/TextReport.h"
 
@@ -12,12 +13,16 @@ const CommandHelp kTextHelp{
 Downloads the welder's own text report of all fusions (with --memory: the
 whole memory; this waits 10 seconds after the last byte) and writes it as the
 window writes its text view (".txt" is appended when the name lacks it).
+The download is stored in the archive as every download is (--archive FILE
+chooses the archive; see 'download --help').
 )",
     R"(Użycie: tavelin-cli text [--port COMn] [--memory] [--force] [--keep-partial] -o PLIK
 
 Pobiera raport tekstowy zgrzewarki ze wszystkimi zgrzewami (z --memory: całą
 zawartość pamięci; czeka 10 sekund po ostatnim bajcie) i zapisuje go tak, jak
 okno zapisuje widok tekstu (do nazwy bez ".txt" dopisywane jest ".txt").
+Pobranie jest zapisywane w archiwum jak każde pobranie (--archive PLIK
+wybiera archiwum; zob. 'download --help').
 )"};
 
 // Collects the lines of a text download.
@@ -43,6 +48,7 @@ int CmdText(const Options& o, Reporter& r) {
     if (const int refused = CheckOverwrite(out, o, r); refused != kExitOk) {
         return refused;
     }
+    const StoreDownloads storing(o, r);
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -82,7 +88,7 @@ int CmdText(const Options& o, Reporter& r) {
 
 Command TextCommand() {
     return {"text",
-            {"--port", "--output"},
+            {"--port", "--output", "--archive"},
             {"--memory", "--force", "--keep-partial"},
             kTextHelp,
             CmdText,

@@ -1,0 +1,377 @@
+// The archive end to end: the real tavelin-cli downloading from the
+// simulated welder on a pseudo-terminal stores every download; the archive
+// commands read them back (list, show, export equal to the download's own
+// file, fusions and their filters, stats), check finds a tampered entry,
+// verify tells an untouched report from an edited one, and storing never
+// changes how a download ends.
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "../cli/CliRun.h"
+#include "archive/ArchiveLogic.h"
+#include "core/SimHarness.h"
+#include "platform/Cp1250.h"
+#include "reports/HtmlImport.h"
+#include "reports/HtmlReport.h"
+#include "reports/ReportSnapshot.h"
+#include "reports/TextReport.h"
+#include "sim/Records.h"
+
+using tav::test::CliResult;
+using tav::test::ReadAll;
+using tav::test::RunCliProgram;
+using tav::test::SimHarness;
+
+namespace {
+
+// Two sites, one with Polish letters; operators 1 and 2; codes +, - and 1.
+tav::sim::RecordStore SmallStore() {
+    const std::string text = tav::cp1250::FromUtf8(
+        "site ŁÓDŹ\n"
+        "2009.03.15;07:42;1;12;A;ZKP;M 90;39.5;39.4;120;120;10;10;21;1.25;+\n"
+        "2009.03.15;08:05;1;13;M;ZKP;T 90;39.5;39.6;95;95;8;8;21;0.84;-\n"
+        "site 1024\n"
+        "2009.03.20;09:00;2;14;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;1\n");
+    return tav::sim::ParseRecordText(text, "small");
+}
+
+SimHarness::Options WithRecords(tav::sim::RecordStore store) {
+    SimHarness::Options options;
+    options.records = std::move(store);
+    return options;
+}
+
+QStringList Lines(const QByteArray& out) {
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+void Tamper(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+class ArchiveCliTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // Every command of a test uses this archive (through the environment,
+    // as a user sets it once).
+    void UseArchive(const QString& name) {
+        archive_ = Path(name);
+        qputenv("TAVELIN_ARCHIVE", archive_.toUtf8());
+    }
+
+    CliResult Run(const QStringList& args) {
+        const CliResult r = RunCliProgram(args, dir_->path());
+        return r;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+    void cleanupTestCase() { qputenv("TAVELIN_ARCHIVE", "off"); }
+
+    // A download lands in the archive; its report rebuilt from the stored
+    // bytes is byte for byte the file the download wrote, in every kind.
+    void exportEqualsTheDownloadsFile_data() {
+        QTest::addColumn<QStringList>("download");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("html") << QStringList{"download"} << "r.htm" << "table";
+        QTest::newRow("text report") << QStringList{"download"} << "r.txt" << "table";
+        QTest::newRow("csv") << QStringList{"download", "--company", "Firma Ł"} << "r.csv"
+                             << "table";
+        QTest::newRow("json") << QStringList{"download"} << "r.json" << "table";
+        QTest::newRow("period")
+            << QStringList{"download", "--from", "2009-03-16", "--to", "2009-03-31"} << "p.htm"
+            << "period";
+        QTest::newRow("text") << QStringList{"text"} << "t.txt" << "text";
+    }
+    void exportEqualsTheDownloadsFile() {
+        QFETCH(QStringList, download);
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        CliResult r = Run(download + QStringList{"--port", "COM3", "-o", file});
+        QCOMPARE(r.status, 0);
+
+        r = Run({"archive", "list"});
+        QCOMPARE(r.status, 0);
+        const QStringList list = Lines(r.out);
+        QCOMPARE(list.size(), 1);
+        const QStringList fields = list[0].split("  ");
+        QCOMPARE(fields[0], QString("1"));
+        QCOMPARE(fields[2], kind);
+        QCOMPARE(fields[4], QString("complete"));
+        const QString received = kind == "text" ? "" : kind == "period" ? "1/3" : "3/3";
+        if (!received.isEmpty()) {
+            QCOMPARE(fields[3], received);
+        }
+
+        // The bytes as received, and their hash as listed.
+        r = Run({"archive", "export", "1", "--raw", "-o", "raw.bin"});
+        QCOMPARE(r.status, 0);
+        const QByteArray raw = ReadAll(Path("raw.bin"));
+        QVERIFY(raw.contains(kind == "text" ? "2009" : "|2009.03.20|09:00|"));
+        QCOMPARE(fields[5],
+                 QString(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().left(12)));
+
+        const QStringList company =
+            download.contains("--company") ? QStringList{"--company", "Firma Ł"} : QStringList{};
+        const QString exported = "e." + QFileInfo(file).suffix();
+        r = Run(QStringList{"archive", "export", "1", "-o", exported} + company);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(ReadAll(Path(exported)), ReadAll(Path(file)));
+
+        r = Run({"archive", "show", "1", "--json"});
+        QCOMPARE(r.status, 0);
+        const QJsonObject shown = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(shown["kind"].toString(), kind);
+        QCOMPARE(shown["port"].toString(), QString("COM3"));
+        QCOMPARE(shown["typeLine"].toString(), QString("Zgrzewarka ZT-400 v2.1"));
+        QCOMPARE(shown["records"].toArray().size(), kind == "text" ? 0 : kind == "period" ? 1 : 3);
+        QCOMPARE(Run({"archive", "check"}).status, 0);
+    }
+
+    // The fusions, each once however often downloaded, with their downloads;
+    // the filters; the statistics.
+    void fusionsFiltersAndStats() {
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "1.htm"}).status, 0);
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "2.htm"}).status, 0);
+
+        CliResult r = Run({"archive", "fusions", "--json"});
+        QCOMPARE(r.status, 0);
+        const QJsonArray all = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all[0].toObject()["siteId"].toString(), QString("ŁÓDŹ"));
+        QCOMPARE(all[0].toObject()["fusionNumber"].toString(), QString("  12"));
+        QCOMPARE(all[2].toObject()["downloads"].toArray(), (QJsonArray{1, 2}));
+
+        const QList<QPair<QStringList, int>> filters = {
+            {{"--site", "1024"}, 1},
+            {{"--site", "ŁÓDŹ"}, 2},
+            {{"--from", "2009-03-16", "--to", "2009-03-31"}, 1},
+            {{"--from", "2009-03-15", "--to", "2009-03-15"}, 2},
+            {{"--operator", "1"}, 2},
+            {{"--eval=-,1"}, 2},
+            {{"--site", "ŁÓDŹ", "--eval", "+"}, 1},
+            {{"--site", "9999"}, 0},
+        };
+        for (const auto& [filter, count] : filters) {
+            r = Run(QStringList{"archive", "fusions", "--json"} + filter);
+            QCOMPARE(r.status, 0);
+            QVERIFY2(QJsonDocument::fromJson(r.out).array().size() == count,
+                     qPrintable(filter.join(' ')));
+        }
+        r = Run({"archive", "fusions", "--csv", "--site", "1024"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(Lines(r.out).size(), 2);
+        QVERIFY(r.out.startsWith("\xEF\xBB\xBFsiteId,date,"));
+        QVERIFY(r.out.contains(",1 2\r\n"));
+
+        r = Run({"archive", "stats", "--by", "site", "--json"});
+        QCOMPARE(r.status, 0);
+        const QJsonArray stats = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(stats.size(), 2);
+        const QJsonObject lodz = stats[1].toObject();
+        QCOMPARE(lodz["group"].toString(), QString("ŁÓDŹ"));
+        QCOMPARE(lodz["fusions"].toInt(), 2);
+        QCOMPARE(lodz["accepted"].toInt(), 1);
+        QCOMPARE(lodz["notAccepted"].toInt(), 1);
+        QCOMPARE(stats[0].toObject()["code1"].toInt(), 1);
+    }
+
+    // check finds one changed byte and a removed entry, and names them.
+    void checkFindsTampering() {
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        for (const char* name : {"1.htm", "2.htm", "3.htm"}) {
+            QCOMPARE(Run({"download", "--port", "COM3", "-o", name}).status, 0);
+        }
+        CliResult r = Run({"archive", "check"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains("intact: 3"));
+
+        Tamper(archive_,
+               "UPDATE downloads SET bytes = CAST(replace(CAST(bytes AS TEXT), '39.6', '39.7') "
+               "AS BLOB) WHERE id = 2");
+        r = Run({"archive", "check"});
+        QCOMPARE(r.status, 9);
+        QVERIFY(r.out.contains("entry 2 (id 2)"));
+        QVERIFY(r.out.contains("bytes changed"));
+        QVERIFY(!r.out.contains("entry 1 ") && !r.out.contains("entry 3 "));
+
+        Tamper(archive_, "DELETE FROM download_fusions WHERE download_id = 3; "
+                         "DELETE FROM downloads WHERE id = 3");
+        r = Run({"archive", "check"});
+        QCOMPARE(r.status, 9);
+        QVERIFY(r.out.contains("entry 3") && r.out.contains("entry missing"));
+    }
+
+    // verify: an untouched report matches; an edited cell, a replaced site
+    // ID and a row the welder never sent are each named.
+    void verifyReports_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("untouched html") << "v.htm" << "" << 0 << "";
+        QTest::newRow("untouched text") << "v.txt" << "" << 0 << "";
+        QTest::newRow("edited cell")
+            << "v.htm" << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
+        QTest::newRow("edited cell in text")
+            << "v.txt" << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
+        QTest::newRow("replaced site ID")
+            << "v.htm" << "site" << 8 << "row 3: Constr.Site ID: archived '1024', report 'Main St'";
+        QTest::newRow("unknown row")
+            << "v.htm" << "extra" << 8 << "row 4: no such fusion in the archive";
+    }
+    void verifyReports() {
+        QFETCH(QString, file);
+        QFETCH(QString, edit);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.htm"}).status, 0);
+
+        // The report as the user kept it: read back and written by the
+        // program's own reader and writers, with the edit made.
+        std::vector<std::string> lines;
+        QVERIFY(tav::reports::LoadFileLines(Path("d.htm").toStdString(), lines));
+        tav::reports::TagCursors cursors{};
+        const auto imported = tav::reports::ImportHtmlReport(lines, cursors, 1);
+        QVERIFY(imported.IsReport);
+        tav::records::GridData grid;
+        tav::reports::LoadRowsIntoGrid(imported.Rows, grid);
+        if (edit == "cell") {
+            grid.SetCell(9, 2, "39.7");
+        } else if (edit == "site") {
+            grid.SetCell(0, 3, "Main St");
+        } else if (edit == "extra") {
+            grid.SetRowCount(5);
+            grid.SetCell(0, 4, "1024");
+            for (int c = 1; c < tav::records::kColumnCount; ++c) {
+                grid.SetCell(c, 4, grid.Cell(c, 3));
+            }
+            grid.SetCell(1, 4, "2011.01.01");
+        }
+        const tav::reports::ReportSnapshot snapshot{grid,
+                                                    imported.CompanyName,
+                                                    imported.TypeLine,
+                                                    imported.DownloadTime,
+                                                    imported.PeriodFrom,
+                                                    imported.PeriodTo,
+                                                    imported.DocumentLanguage};
+        const std::string bytes = file.endsWith(".htm") ? tav::reports::WriteHtmlReport(snapshot)
+                                                        : tav::reports::WriteTextReport(snapshot);
+        QFile out(Path(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        out.close();
+
+        CliResult r = Run({"verify", file});
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QVERIFY(r.out.isEmpty());
+            QVERIFY(r.err.contains("matches the archive: 3 rows"));
+        } else {
+            QCOMPARE(QString::fromUtf8(r.out).trimmed(), expected);
+        }
+        r = Run({"verify", "--json", file});
+        QCOMPARE(r.status, status);
+        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(json["differing"].toArray().size(), status == 0 ? 0 : 1);
+    }
+
+    // Storing never changes a download: an archive that cannot be written is
+    // one warning (the file is written, exit 0); a damaged archive is set
+    // aside and a new one started; TAVELIN_ARCHIVE=off stores nothing.
+    void storingFailuresLeaveTheDownloadAlone() {
+        SimHarness sim(WithRecords(SmallStore()));
+        qputenv("TAVELIN_ARCHIVE", Path("no/such/dir/\x01/x").toUtf8());
+        QFile blocker(Path("no"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where a folder must be
+        blocker.close();
+        CliResult r = Run({"download", "--port", "COM3", "-o", "w.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(QFile::exists(Path("w.htm")));
+        QCOMPARE(r.err.count("Warning: the download was not stored in the archive"), 1);
+
+        UseArchive("damaged.sqlite");
+        QFile damaged(archive_);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(3000, 'z'));
+        damaged.close();
+        r = Run({"download", "--port", "COM3", "-o", "d.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.contains("The archive file was damaged; it was set aside as "));
+        QCOMPARE(QDir(dir_->path()).entryList({"damaged.sqlite.damaged-*"}).size(), 1);
+        QCOMPARE(Lines(Run({"archive", "list"}).out).size(), 1);
+
+        qputenv("TAVELIN_ARCHIVE", "off");
+        r = Run({"download", "--port", "COM3", "-o", "off.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(!r.err.contains("archive"));
+        r = Run({"archive", "list"});
+        QCOMPARE(r.status, 2);
+        // --archive names a file even then.
+        r = Run({"archive", "list", "--archive", "damaged.sqlite"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(Lines(r.out).size(), 1);
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{"archive"};
+        QTest::newRow("unknown command") << QStringList{"archive", "drop"};
+        QTest::newRow("show without id") << QStringList{"archive", "show"};
+        QTest::newRow("show bad id") << QStringList{"archive", "show", "x1"};
+        QTest::newRow("show missing id") << QStringList{"archive", "show", "99"};
+        QTest::newRow("option of another") << QStringList{"archive", "list", "--site", "1"};
+        QTest::newRow("extra argument") << QStringList{"archive", "check", "now"};
+        QTest::newRow("bad date") << QStringList{"archive", "fusions", "--from", "2009-13-01"};
+        QTest::newRow("from after to")
+            << QStringList{"archive", "fusions", "--from", "2009-03-02", "--to", "2009-03-01"};
+        QTest::newRow("bad eval") << QStringList{"archive", "fusions", "--eval", "x"};
+        QTest::newRow("csv and json") << QStringList{"archive", "fusions", "--csv", "--json"};
+        QTest::newRow("bad by") << QStringList{"archive", "stats", "--by", "week"};
+        QTest::newRow("export without file") << QStringList{"archive", "export", "1"};
+        QTest::newRow("verify without report") << QStringList{"verify"};
+    }
+    void usageErrors() {
+        QFETCH(QStringList, args);
+        UseArchive("u.sqlite");
+        const CliResult r = Run(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.contains("tavelin-cli: "));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString archive_;
+};
+
+QTEST_GUILESS_MAIN(ArchiveCliTest)
+#include "tst_archive_cli.moc"
