@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/ArchiveSupport.h"
+#include "cli/ServerSupport.h"
 #include "link/TextReception.h"
 #include "platform/Cp1250.h"
 #include "platform/Tick.h"
@@ -136,6 +137,7 @@ int CmdDownload(const Options& o, Reporter& r) {
     state.InterfaceLanguage = r.Lang();
 
     const StoreDownloads storing(o, r);
+    const SendToServer sending(o, r);
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -221,7 +223,7 @@ int CmdDownload(const Options& o, Reporter& r) {
 
 Command DownloadCommand() {
     return {"download",
-            {"--port", "--from", "--to", "--company", "--output", "--archive"},
+            {"--port", "--from", "--to", "--company", "--output", "--archive", kServerOption, kSyncTimeoutOption},
             {"--force", "--keep-partial"},
             kDownloadHelp,
             CmdDownload,

@@ -409,7 +409,6 @@ std::int64_t PgArchive::Store(const PreparedDownload& download) {
         e.facts = download.facts;
         e.bytesSha256 = download.bytesSha256;
         e.contentSha256 = download.contentSha256;
-        e.uid = pcId_ + ":" + download.contentSha256;
         pg::Result head = db_->Exec("SELECT seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1",
                                     {Param(pcId_)});
         if (head.Rows() > 0) {
@@ -420,6 +419,7 @@ std::int64_t PgArchive::Store(const PreparedDownload& download) {
             e.prevChainSha256 = kChainStart;
         }
         e.chainSha256 = ChainSha256(e.prevChainSha256, e.contentSha256);
+        e.uid = pcId_ + ":" + e.chainSha256;
         const std::int64_t id = InsertDownload(e, download.fusions, download.index);
         if (id == 0) {
             throw ServerError("the company archive has this download already: " + e.uid, false);
