@@ -1,5 +1,6 @@
 #include "shell/AppWindows.h"
 
+#include "archive/ArchiveWindow.h"
 #include "link/Wyszukaj.h"
 #include "records/Form10.h"
 #include "records/Form2.h"
@@ -64,6 +65,8 @@ AppWindows CreateAppWindows(PlatformService& platform, const std::string& settin
     form.AttachWindows({w.Form2.get(), w.Wyszukaj.get(), w.AboutBox.get(), w.Postep.get(),
                         w.Form9.get(), w.Form10.get(), w.HelpFormPolski.get(),
                         w.HelpFormEnglish.get()});
+    // Every download kept in the archive, and the File menu's "Archive...".
+    InstallArchive(form);
     return w;
 }
 

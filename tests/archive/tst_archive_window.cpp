@@ -1,0 +1,197 @@
+// The archive in the window (offscreen): downloads made in the main window
+// are stored; the archive window lists them, opens one into the table or the
+// text view as it was downloaded, keeps a note, finds fusions by its
+// filters and opens them in the table, groups statistics and verifies a
+// report; an archive that cannot be written is told once per run.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../records/TableRig.h"
+#include "archive/ArchiveWindow.h"
+#include "archive/SqliteArchive.h"
+#include "platform/Cp1250.h"
+#include "reports/HtmlReport.h"
+#include "reports/ReportSnapshot.h"
+#include "sim/Records.h"
+
+using tav::test::Cell;
+using tav::test::SimHarness;
+using tav::test::WelderRig;
+
+namespace {
+
+SimHarness::Options SmallStore() {
+    SimHarness::Options options;
+    options.records = tav::sim::ParseRecordText(tav::cp1250::FromUtf8(
+        "site ŁÓDŹ\n"
+        "2009.03.15;07:42;1;12;A;ZKP;M 90;39.5;39.4;120;120;10;10;21;1.25;+\n"
+        "2009.03.15;08:05;1;13;M;ZKP;T 90;39.5;39.6;95;95;8;8;21;0.84;-\n"
+        "site 1024\n"
+        "2009.03.20;09:00;2;14;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;1\n"));
+    return options;
+}
+
+}  // namespace
+
+class ArchiveWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        path_ = dir_->filePath("archive.sqlite");
+        qputenv("TAVELIN_ARCHIVE", path_.toUtf8());
+    }
+    void cleanup() { qputenv("TAVELIN_ARCHIVE", "off"); }
+
+    // Both downloads of the window are stored; each opens again exactly as
+    // it was downloaded, ready to be saved; a note is kept.
+    void downloadsReopenAsDownloaded() {
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        const tav::records::GridData table = form.GridCells;
+        const QString downloadTime = form.Edit3->text();
+        const QString period = form.Edit2->text();
+        const QString typeLine = form.StatusPanelText(1);
+        form.DataModified = false;
+        form.SpeedButton7Click();
+        const QString text = form.Pulpit->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("2009")));
+        QVERIFY(rig.Platform().Messages().empty());
+
+        tav::ArchiveWindow w(form, path_.toStdString());
+        w.Refresh();
+        QTableWidget* list = w.DownloadsTable();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->item(0, 2)->text(), QString("text"));  // newest first
+        QCOMPARE(list->item(1, 2)->text(), QString("table"));
+        QCOMPARE(list->item(1, 3)->text(), QString("3/3"));
+        QCOMPARE(list->item(1, 4)->text(), QString("complete"));
+
+        list->setCurrentCell(1, 0);
+        w.OpenSelectedDownload();
+        QCOMPARE(form.GridCells.RowCount(), table.RowCount());
+        for (int row = 0; row < table.RowCount(); ++row) {
+            QCOMPARE(form.GridCells.Row(row), table.Row(row));
+        }
+        QCOMPARE(form.Edit3->text(), downloadTime);
+        QCOMPARE(form.Edit2->text(), period);
+        QCOMPARE(form.StatusPanelText(1), typeLine);
+        QVERIFY(TForm1::IsShown(form.Grid) && !TForm1::IsShown(form.Pulpit));
+        QVERIFY(TForm1::IsShown(form.SpeedButton3));  // can be saved
+        QVERIFY(form.DataModified);
+
+        // Changed data is not replaced without the save question.
+        rig.Platform().QueueAnswer(tav::Answer::No);
+        w.OpenDownload(list->item(0, 0)->data(Qt::UserRole).toLongLong());
+        QCOMPARE(rig.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(form.Pulpit->toPlainText(), text);
+        QVERIFY(TForm1::IsShown(form.Pulpit) && !TForm1::IsShown(form.Grid));
+
+        list->item(1, 5)->setText(QStringLiteral("pipe B, Łęczyca"));
+        tav::archive::SqliteArchive a(path_.toStdString());
+        QCOMPARE(QString::fromStdString(a.ListDownloads()[1].note), QString("pipe B, Łęczyca"));
+        QVERIFY(tav::archive::CheckArchive(a).Intact());
+    }
+
+    // Filters, the number found, "Open in table", the statistics, and a
+    // report checked against the archive.
+    void fusionsStatsAndVerify() {
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        // The report as saved, with one cell edited afterwards.
+        tav::records::GridData edited = form.GridCells;
+        edited.SetCell(8, 1, "41.0");
+        const tav::reports::ReportSnapshot snapshot{edited, "", form.TypeLineText(),
+                                                    form.Edit3->text().toStdString(),
+                                                    form.PeriodFrom, form.PeriodTo, 0};
+        const QString report = dir_->filePath("r.htm");
+        {
+            QFile out(report);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray::fromStdString(tav::reports::WriteHtmlReport(snapshot)));
+        }
+        form.DataModified = false;
+
+        tav::ArchiveWindow w(form, path_.toStdString());
+        w.Refresh();
+        w.SiteFilter()->setText(QStringLiteral("ŁÓDŹ"));
+        w.Search();
+        QCOMPARE(w.FusionsTable()->rowCount(), 2);
+        QCOMPARE(w.FoundLabel()->text(), QString("Fusions found: 2"));
+        w.EvaluationFilter(1)->setChecked(true);  // "-"
+        w.Search();
+        QCOMPARE(w.FusionsTable()->rowCount(), 1);
+        QCOMPARE(w.FusionsTable()->item(0, 4)->text(), QString("  13"));
+        w.EvaluationFilter(1)->setChecked(false);
+        w.SiteFilter()->clear();
+        w.FromFilter()->setText(QStringLiteral("2009-03-16"));
+        w.Search();
+        QCOMPARE(w.FusionsTable()->rowCount(), 1);
+        w.OpenFusionsInTable();
+        QCOMPARE(form.GridCells.RowCount(), 2);
+        QCOMPARE(Cell(form, 0, 1), QString("1024"));
+        QCOMPARE(Cell(form, 16, 1), QString(" 1"));
+        QVERIFY(TForm1::IsShown(form.Grid) && TForm1::IsShown(form.SpeedButton3));
+
+        w.FromFilter()->setText(QStringLiteral("2009-3-1"));
+        w.Search();
+        QCOMPARE(rig.Platform().TakeMessages().size(), std::size_t{1});  // not a date
+        w.FromFilter()->clear();
+
+        w.ShowStatistics();
+        QTableWidget* stats = w.StatsTable();
+        QCOMPARE(stats->rowCount(), 3);  // two sites and the total
+        QCOMPARE(stats->item(1, 0)->text(), QString("ŁÓDŹ"));
+        QCOMPARE(stats->item(1, 1)->text(), QString("2"));
+        QCOMPARE(stats->item(1, 2)->text(), QString("1"));
+        QCOMPARE(stats->item(2, 1)->text(), QString("3"));
+
+        rig.Platform().QueueOpenFile(report);
+        w.VerifyReport();
+        const auto messages = rig.Platform().TakeMessages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY2(messages[0].text.contains(
+                     "Row 1: Fus. volt. set[V]: archived '39.5', report '41.0'"),
+                 qPrintable(messages[0].text));
+    }
+
+    // An archive that cannot be written: the download goes on as ever and
+    // the user is told once per run.
+    void unwritableArchiveToldOnce() {
+        QFile blocker(dir_->filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("TAVELIN_ARCHIVE", dir_->filePath("file/archive.sqlite").toUtf8());
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        QVERIFY(TForm1::IsShown(form.SpeedButton3));
+        QTest::qWait(20);
+        auto messages = rig.Platform().TakeMessages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY(messages[0].text.startsWith("The download could not be stored in the archive."));
+        form.DataModified = false;
+        form.SBPobierzCaloscClick();
+        QTest::qWait(20);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+};
+
+QTEST_MAIN(ArchiveWindowTest)
+#include "tst_archive_window.moc"
