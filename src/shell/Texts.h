@@ -187,6 +187,17 @@ enum class Id {
     ArchiveVerifyArchived,
     ArchiveVerifyReport,
 
+    // ------------------------------------------------ the company server
+    CompanyServer,             // "Company server:" before the address
+    CompanySave,               // button keeping the address
+    CompanyNone,               // no server named
+    CompanyBadAddress,         // followed by why
+    CompanyWaiting,            // followed by the number waiting
+    CompanyLastSent,           // "; last sent: ", followed by a time
+    CompanyNeverSent,          // in place of that time
+    CompanySending,            // a sending runs now
+    CompanyFailed,             // followed by the error of the last sending
+
     Count_
 };
 
