@@ -178,6 +178,7 @@ void CompanySync::Restart() {
     }
     archive::SendOptions options;
     options.pcName = archive::DefaultPcName();
+    options.renamePc = archive::PcNameChosen();
     const std::string path = *archivePath_;
     sender_ = std::make_unique<archive::BackgroundSender>(
         server_.toStdString(),

@@ -89,6 +89,7 @@ SendToServer::SendToServer(const Options& o, Reporter& r) : r_(r) {
     server_ = *server;
     archive::SendOptions options;
     options.pcName = archive::DefaultPcName();
+    options.renamePc = archive::PcNameChosen();
     options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout_, 30.0)));
     const std::string local = *path;
     sender_ = std::make_unique<archive::BackgroundSender>(
@@ -126,6 +127,7 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
     if (const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"))) {
         archive::SendOptions options;
         options.pcName = archive::DefaultPcName();
+        options.renamePc = archive::PcNameChosen();
         options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
         const std::string local = *path;
         archive::BackgroundSender sender(*server, [local] { return OpenLocalQuietly(local); }, options);

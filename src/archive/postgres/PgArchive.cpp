@@ -271,13 +271,13 @@ void PgArchive::Migrate() {
     }
 }
 
-void PgArchive::RegisterPc(std::string_view pcId, std::string_view name) {
+void PgArchive::RegisterPc(std::string_view pcId, std::string_view name, bool rename) {
     Retrying([&] {
         db_->Exec(
             "INSERT INTO tavelin.pcs (pc_id, name) VALUES ($1, $2) ON CONFLICT (pc_id) DO UPDATE "
-            "SET last_seen = now(), name = CASE WHEN excluded.name = '' THEN tavelin.pcs.name "
-            "ELSE excluded.name END",
-            {Param(pcId), Param(name)});
+            "SET last_seen = now(), name = CASE WHEN $3 AND excluded.name <> '' THEN excluded.name "
+            "ELSE tavelin.pcs.name END",
+            {Param(pcId), Param(name), Param(rename ? "true" : "false")});
         return 0;
     });
 }

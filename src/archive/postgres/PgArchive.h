@@ -52,8 +52,9 @@ public:
     std::map<std::string, std::string> PcNames();
     // The seqs of `pcId`'s chain the server holds.
     std::vector<std::int64_t> SeqsOf(std::string_view pcId);
-    // Records that `pcId` (named `name`) was in touch now.
-    void RegisterPc(std::string_view pcId, std::string_view name);
+    // Records that `pcId` was in touch now; a new PC gets `name`, a known
+    // one keeps its name unless `rename`.
+    void RegisterPc(std::string_view pcId, std::string_view name, bool rename);
 
     std::string EngineName() const override { return "postgresql"; }
     std::string Location() const override { return address_; }

@@ -25,6 +25,24 @@ std::string UtcNow() {
     return buffer;
 }
 
+bool ValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
 std::int64_t ParseSeq(const std::string& text) {
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -69,7 +87,7 @@ SendOutcome SendPending(Archive& local, const std::string& server, const SendOpt
         PgArchive company(server, serverOptions);
         ConnectedScope scope(options, &company);
         outcome.reached = true;
-        company.RegisterPc(pcId, options.pcName);
+        company.RegisterPc(pcId, options.pcName, options.renamePc);
         for (const std::int64_t seq : company.SeqsOf(pcId)) {
             there.insert(seq);
         }
@@ -145,9 +163,14 @@ SendState LocalSendState(Archive& local, const std::string& server) {
     return state;
 }
 
+bool PcNameChosen() {
+    const char* name = std::getenv("TAVELIN_PC_NAME");
+    return name != nullptr && *name != '\0' && ValidUtf8(name);
+}
+
 std::string DefaultPcName() {
-    if (const char* name = std::getenv("TAVELIN_PC_NAME"); name != nullptr && *name != '\0') {
-        return name;
+    if (PcNameChosen()) {
+        return std::getenv("TAVELIN_PC_NAME");
     }
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0) {

@@ -33,6 +33,7 @@ struct SendOptions {
     int connectTimeout = 10;                 // seconds
     const std::atomic<bool>* stop = nullptr; // checked between downloads
     std::string pcName;                      // shown for this PC on the server
+    bool renamePc = false;                   // replace the name the server has
     // Called with the server connection once it is open (so another thread
     // can Interrupt it) and with nullptr before it closes.
     std::function<void(PgArchive*)> connected;
@@ -60,9 +61,11 @@ struct SendState {
 };
 SendState LocalSendState(Archive& local, const std::string& server);
 
-// The name this PC gives itself on the server: TAVELIN_PC_NAME, else the
-// host name.
+// The name this PC gives itself on the server: TAVELIN_PC_NAME (when it is
+// UTF-8), else the host name. A name the server has already is replaced only
+// by one chosen through TAVELIN_PC_NAME (PcNameChosen).
 std::string DefaultPcName();
+bool PcNameChosen();
 
 // The company server to use: `explicitAddress` (the CLI's --server) when
 // given, else TAVELIN_SERVER; nothing when neither is set or set to "".
