@@ -89,6 +89,11 @@ Commands:
                             (-), codes 1, 2, 3, share accepted, fusion time
                             below the set time
 
+With --server URI (or TAVELIN_SERVER) the commands answer from the company
+archive on that PostgreSQL server, across all PCs, after sending this PC's
+waiting downloads (at most --sync-timeout SECONDS, default 10); --local
+answers from this PC's archive.
+
 Exit status 9 when check finds a changed, removed or inserted entry.
 )";
 
@@ -118,6 +123,11 @@ Polecenia:
                             w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
                             zaakceptowanych, czas zgrzewania poniżej zadanego
+
+Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
+firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
+pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
+domyślnie 10); --local odpowiada z archiwum tego komputera.
 
 Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
 )";

@@ -31,6 +31,9 @@ appended when the name lacks it, ".htm" when an HTML name lacks it).
   --archive FILE   the archive the download is stored in (default: the
                    TAVELIN_ARCHIVE file, else ~/.local/share/tavelin/
                    archive.sqlite; TAVELIN_ARCHIVE=off stores nothing)
+  --server URI     also send it to the company archive on this PostgreSQL
+                   server (default TAVELIN_SERVER)
+  --sync-timeout SECONDS  wait at most this long for the sending (10)
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
@@ -54,6 +57,9 @@ BOM), .json JSON, inne raport tekstowy (do nazwy bez ".txt" dopisywane jest
   --archive PLIK   archiwum, w którym zapisywane jest pobranie (domyślnie
                    plik TAVELIN_ARCHIVE, inaczej ~/.local/share/tavelin/
                    archive.sqlite; TAVELIN_ARCHIVE=off nic nie zapisuje)
+  --server URI     wysyła je też do archiwum firmowego na tym serwerze
+                   PostgreSQL (domyślnie TAVELIN_SERVER)
+  --sync-timeout SEKUNDY  najdłuższe czekanie na wysłanie (10)
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w

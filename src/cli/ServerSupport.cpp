@@ -123,8 +123,19 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
     if (!server || o.Has(kLocalOption)) {
         return OpenArchiveFor(o, r);
     }
-    // This PC's own downloads first, so that the answer includes them.
-    if (const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"))) {
+    // This PC's own downloads first, so that the answer includes them (not
+    // asking the server when the local archive knows of none waiting).
+    const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"));
+    bool waiting = false;
+    if (path) {
+        try {
+            archive::SqliteArchive local(*path);
+            waiting = archive::LocalSendState(local, *server).pending > 0;
+        } catch (const archive::ArchiveError&) {
+            waiting = false;  // said by the local archive's own commands
+        }
+    }
+    if (waiting) {
         archive::SendOptions options;
         options.pcName = archive::DefaultPcName();
         options.renamePc = archive::PcNameChosen();
