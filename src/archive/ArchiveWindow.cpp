@@ -122,10 +122,14 @@ private:
     ArchiveWindow* window_ = nullptr;
 };
 
+// The columns of the downloads list; the SHA-256 column has no text of its
+// own (the same in both languages).
 constexpr Id kDownloadColumns[] = {Id::ArchiveColId,    Id::ArchiveColStarted,
                                    Id::ArchiveColKind,  Id::ArchiveColRecords,
-                                   Id::ArchiveColEnded, Id::ArchiveColNote};
-constexpr int kNoteColumn = 5;
+                                   Id::ArchiveColEnded, Id::Count_,
+                                   Id::ArchiveColNote};
+constexpr int kShaColumn = 5;
+constexpr int kNoteColumn = 6;
 
 }  // namespace
 
@@ -207,6 +211,10 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     to_ = new QLineEdit(fusionsPage);
     to_->setObjectName(QStringLiteral("ArchiveTo"));
     to_->setPlaceholderText(QStringLiteral("2009-03-31"));
+    for (QLineEdit* date : {from_, to_}) {
+        date->setMaxLength(10);
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")));
+    }
     operator_ = new QLineEdit(fusionsPage);
     operator_->setObjectName(QStringLiteral("ArchiveOperator"));
     operator_->setMaxLength(4);
@@ -303,7 +311,7 @@ void ArchiveWindow::Refresh() {
     by_->setItemText(2, text::Q(Id::ArchiveByMonth, lang));
     QStringList headings;
     for (const Id id : kDownloadColumns) {
-        headings << text::Q(id, lang);
+        headings << (id == Id::Count_ ? QStringLiteral("SHA-256") : text::Q(id, lang));
     }
     downloads_->setHorizontalHeaderLabels(headings);
     QStringList fusionHeadings;
@@ -336,8 +344,9 @@ void ArchiveWindow::Refresh() {
                                  (d.announced < 0 ? QStringLiteral("-")
                                                   : QString::number(d.announced))));
         downloads_->setItem(row, 4, Item(Q8(archive::EndName(d.end))));
+        downloads_->setItem(row, kShaColumn, Item(Q8(d.bytesSha256.substr(0, 12))));
+        downloads_->item(row, kShaColumn)->setToolTip(Q8(d.bytesSha256));
         downloads_->setItem(row, kNoteColumn, Item(Q8(d.note), true));
-        downloads_->item(row, 0)->setToolTip(Q8(d.bytesSha256));
     }
     downloads_->resizeColumnsToContents();
     if (!list.empty() && downloads_->currentRow() < 0) {

@@ -63,10 +63,20 @@ void CompleteFacts(DownloadFacts& facts);
 // Installs a recorder as the process-wide download observer while it lives.
 class RecorderInstall {
 public:
-    explicit RecorderInstall(ArchiveRecorder& recorder) { link::SetDownloadObserver(&recorder); }
-    ~RecorderInstall() { link::SetDownloadObserver(nullptr); }
+    explicit RecorderInstall(ArchiveRecorder& recorder) : recorder_(recorder) {
+        link::SetDownloadObserver(&recorder);
+    }
+    // Leaves a recorder installed later in place.
+    ~RecorderInstall() {
+        if (link::CurrentDownloadObserver() == &recorder_) {
+            link::SetDownloadObserver(nullptr);
+        }
+    }
     RecorderInstall(const RecorderInstall&) = delete;
     RecorderInstall& operator=(const RecorderInstall&) = delete;
+
+private:
+    ArchiveRecorder& recorder_;
 };
 
 }  // namespace tav::archive

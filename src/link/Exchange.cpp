@@ -66,6 +66,10 @@ void SendCommandFrame(TCommPort& port, RxBuffer& rx, const Frame& frame) {
     for (const std::uint8_t byte : frame) {
         port.WriteByte(byte);
     }
+    // The welder's time to answer runs from the moment its last byte has
+    // left the line (26 bytes take 27 ms at 9600 baud), not from the moment
+    // they were handed to the driver.
+    port.Flush();
 }
 
 bool Identify(TCommPort& port, RxBuffer& rx) {

@@ -52,7 +52,9 @@ std::optional<Frame> MakePeriodFrame(std::string_view from, std::string_view to)
 // each read, so one read that keeps receiving can run past it).
 void DrainInput(TCommPort& port, RxBuffer& rx);
 
-// DrainInput, then the 26 bytes with one WriteByte each. No settle wait.
+// DrainInput, then the 26 bytes with one WriteByte each, then waits until
+// the last of them has gone out on the line, so a settle wait started on
+// return measures the welder's own time. No settle wait.
 void SendCommandFrame(TCommPort& port, RxBuffer& rx, const Frame& frame);
 
 // Identify: "TZA", 100 ms, then at least 6 bytes waiting whose first four

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "link/LinkLoss.h"
 #include "link/WelderSearch.h"
 #include "link/Wyszukaj.h"
 #include "platform/Tick.h"
@@ -91,6 +93,36 @@ void TakeWelder(TForm1& form) {
     form.GridCells.SetRowCount(2);
 }
 
+// The not-responding message, followed by one line for each port that
+// exists but was refused to us, naming the port, its device and the fix.
+QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopened,
+                             std::uint8_t language) {
+    QString message = tav::text::Q(Id::WelderNotResponding, language);
+    if (!unopened.empty()) {
+        message += QStringLiteral("\n");
+    }
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const Id reason = port.reason == tav::link::OpenRefusal::Permission
+                              ? Id::PortPermissionDenied
+                              : Id::PortInUse;
+        message += QStringLiteral("\n") + QString::fromStdString(port.name) +
+                   QStringLiteral(" (") + QFile::decodeName(port.device.c_str()) +
+                   QStringLiteral(")") + tav::text::Q(reason, language);
+    }
+    return message;
+}
+
+// The ports and reasons of a message, to tell a new refusal from one the
+// user has been told about.
+std::vector<std::string> RefusalKeys(const std::vector<tav::link::UnopenedPort>& unopened) {
+    std::vector<std::string> keys;
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const bool permission = port.reason == tav::link::OpenRefusal::Permission;
+        keys.push_back(port.name + (permission ? " permission" : " in use"));
+    }
+    return keys;
+}
+
 }  // namespace
 
 void TForm1::SpeedButton8Click() {
@@ -107,6 +139,7 @@ void TForm1::SpeedButton8Click() {
     // No other command may run inside the search (it would find the port
     // closed under it); the search window stays live.
     LongCommand busy(*this);
+    SetDataIncomplete(false);
     EnterSearchStart(*this);
 
     TWyszukaj* search = W.Wyszukaj;
@@ -137,6 +170,8 @@ void TForm1::SpeedButton8Click() {
                    tav::colors::clRed());
     };
 
+    // The ports refused to us that the user was last told about.
+    std::vector<std::string> refusedTold;
     while (!Connected && !SearchAborted) {
         const tav::link::SearchResult pass = tav::link::SearchPass(Port, RxBuffer, callbacks);
         if (pass.welder) {
@@ -146,9 +181,14 @@ void TForm1::SpeedButton8Click() {
             ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language(*this)),
                        tav::colors::clLime());
         }
-        if (!Connected && tav::TicksSince(messageMark) > kNotRespondingMs) {
-            platform_.MessageDialog(tav::text::Q(Id::WelderNotResponding, Language(*this)),
+        // Ports that exist but were refused (no permission, held by another
+        // program) are told at once, not only after 10 s: waiting cannot
+        // mend them, and the user must know what to do.
+        const bool newRefusal = !pass.unopened.empty() && RefusalKeys(pass.unopened) != refusedTold;
+        if (!Connected && (newRefusal || tav::TicksSince(messageMark) > kNotRespondingMs)) {
+            platform_.MessageDialog(NotRespondingMessage(pass.unopened, Language(*this)),
                                     tav::MsgKind::Error, tav::kBtnOk);
+            refusedTold = RefusalKeys(pass.unopened);
             messageMark = tav::GetTickCount();
         }
         if (!Connected && !SearchAborted && pass.portsOpened == 0) {
@@ -167,22 +207,21 @@ void TForm1::SBKasujClick() {
     if (answer != static_cast<int>(tav::Answer::Yes)) {
         return;
     }
-    // Whatever goes wrong from here on (the port failing, the line hung up)
-    // ends the command without a message; the shown data and the
-    // connection stay as they are.
+    // No other input while the welder is asked (about 1.2 seconds).
+    const LongCommand running(*this);
+    // Every failure from here on shows the failure box: after "Yes", silence
+    // could make the user believe the memory was erased. A lost link also
+    // ends the connection; the shown data stays as it is.
+    bool erased = false;
     try {
-        switch (tav::link::EraseMemory(Port, RxBuffer)) {
-            case tav::link::EraseReply::NoAnswer:
-                break;
-            case tav::link::EraseReply::Erased:
-                platform_.MessageDialog(tav::text::Q(Id::MemoryErased, Language(*this)),
-                                        tav::MsgKind::Information, tav::kBtnOk);
-                break;
-            case tav::link::EraseReply::Refused:
-                platform_.MessageDialog(tav::text::Q(Id::EraseFailed, Language(*this)),
-                                        tav::MsgKind::Information, tav::kBtnOk);
-                break;
+        erased = tav::link::EraseMemory(Port, RxBuffer) == tav::link::EraseReply::Erased;
+    } catch (const ECommError& error) {
+        if (tav::link::IsLinkLost(error)) {
+            LoseLink();
         }
     } catch (...) {
     }
+    platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed,
+                                         Language(*this)),
+                            tav::MsgKind::Information, tav::kBtnOk);
 }

@@ -8,9 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "link/LinkLoss.h"
 #include "link/TextReception.h"
 #include "platform/QtText.h"
 #include "platform/Tick.h"
+#include "records/Form9.h"
 #include "shell/Form1.h"
 #include "shell/QtTexts.h"
 
@@ -63,8 +65,15 @@ class PulpitLineSink final : public tav::link::TextLineSink {
         if (atBottom) {
             bar->setValue(bar->maximum());
         }
+        if (TForm9* wait = form_.Others().Form9) {
+            wait->SetLines(lines_);
+        }
+        // Input other than the wait window's Cancel is discarded while the
+        // download runs (TForm1::LongCommand).
         form_.Platform().ProcessMessages(true);
     }
+
+    bool Cancelled() override { return form_.DownloadCancelled; }
 
     void Waiting(std::uint32_t silentMs, std::uint32_t limitMs) override {
         if (kind_ != tav::link::TextDownloadKind::WholeMemory) {
@@ -84,8 +93,8 @@ class PulpitLineSink final : public tav::link::TextLineSink {
                 countdownShown_ = true;
             }
         }
-        // Painting only: no click can start a command inside the wait.
-        form_.Platform().ProcessMessages(false);
+        // Painting and the wait window's Cancel; other input is discarded.
+        form_.Platform().ProcessMessages(true);
     }
 
   private:
@@ -115,8 +124,12 @@ void TForm1::RunTextDownload(bool wholeMemory) {
         return;
     }
     if (DataModified && (IsShown(Pulpit) || IsShown(Grid))) {
-        AskSaveData(tav::text::Pl(Id::SaveBeforeConnect), tav::text::En(Id::SaveBeforeConnect),
-                    tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs);
+        // A save that was cancelled or failed keeps the data: no download.
+        if (!AskSaveData(tav::text::Pl(Id::SaveBeforeConnect),
+                         tav::text::En(Id::SaveBeforeConnect), tav::kBtnYes | tav::kBtnNo,
+                         SaveStyle::ThroughSaveAs)) {
+            return;
+        }
         Pulpit->clear();
         SetShown(Pulpit, false);
     }
@@ -142,19 +155,67 @@ void TForm1::RunTextDownload(bool wholeMemory) {
     } restoreUndo{document, undo};
 
     LongCommand running(*this);
+    SetDataIncomplete(false);
     // The welder's lines are not mixed with typing while they arrive.
     Pulpit->setReadOnly(true);
     struct EndReadOnly {
         QPlainTextEdit* edit;
         ~EndReadOnly() { edit->setReadOnly(false); }
     } endReadOnly{Pulpit};
+    // The wait window with its Cancel, painted before the frame goes out,
+    // and closed however the download ends.
+    DownloadCancelled = false;
+    struct WaitWindow {
+        TForm9* window;
+        ~WaitWindow() { Close(); }
+        void Close() const {
+            if (window != nullptr) {
+                window->hide();
+            }
+        }
+    } wait{W.Form9};
+    if (wait.window != nullptr) {
+        wait.window->ShowPainted();
+        wait.window->SetLines(0);
+    }
     PulpitLineSink sink(*this, kind);
-    tav::link::RunTextDownload(Port, RxBuffer, kind, LineAccumulator, sink);
+    bool linkLost = false;
+    auto end = tav::link::TextReceptionEnd::Silence;
+    try {
+        end = tav::link::RunTextDownload(Port, RxBuffer, kind, LineAccumulator, sink);
+    } catch (const ECommError& error) {
+        if (!tav::link::IsLinkLost(error)) {
+            throw;
+        }
+        linkLost = true;
+    }
     sink.EndCountdown();
+    wait.Close();
 
-    DataModified = false;
     // A line without its line end is not shown.
     LineAccumulator.clear();
+    if (linkLost || end == tav::link::TextReceptionEnd::Cancelled) {
+        // What arrived stays, can be saved and counts as changed.
+        if (sink.Lines() > 0) {
+            EnterTextView(true);
+            DataModified = true;
+            SetDataIncomplete(true);
+        } else {
+            SetShown(Pulpit, false);
+            EnterEmptyView();
+            DataModified = false;
+        }
+        if (linkLost) {
+            LoseLink();
+            tav::text::ShowCounts(*this, Id::LinkLostLines, tav::MsgKind::Error, sink.Lines());
+        } else {
+            tav::text::ShowCounts(*this, Id::CancelledLines, tav::MsgKind::Information,
+                                  sink.Lines());
+        }
+        return;
+    }
+
+    DataModified = false;
     if (sink.Lines() > 0) {
         EnterTextView(true);
     } else {

@@ -51,18 +51,21 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
     return received;
 }
 
-void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                      std::string& lineAccumulator, TextLineSink& sink) {
+TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+                                  std::string& lineAccumulator, TextLineSink& sink) {
     const bool allFusions = kind == TextDownloadKind::AllFusions;
     const std::uint32_t limit = allFusions ? kAllFusionsSilenceMs : kWholeMemorySilenceMs;
     lineAccumulator.clear();
     std::uint32_t silenceMark = GetTickCount();
     for (;;) {
+        if (sink.Cancelled()) {
+            return TextReceptionEnd::Cancelled;
+        }
         const unsigned n = std::min<unsigned>(port.BytesWaiting(), kRxBufferSize);
         if (n == 0) {
             const std::uint32_t silent = TicksSince(silenceMark);
             if (allFusions && silent >= limit) {
-                return;
+                return TextReceptionEnd::Silence;
             }
             sink.Waiting(silent, limit);
             // Nothing to read: give the processor away for a moment.
@@ -74,13 +77,13 @@ void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
             }
         }
         if (!allFusions && TicksSince(silenceMark) > limit) {
-            return;
+            return TextReceptionEnd::Silence;
         }
     }
 }
 
-void RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                     std::string& lineAccumulator, TextLineSink& sink) {
+TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+                                 std::string& lineAccumulator, TextLineSink& sink) {
     const Frame frame = MakeFrame(TextDownloadTemplate(kind));
     DownloadWatch watch(port,
                         kind == TextDownloadKind::WholeMemory ? archive::DownloadKind::Memory
@@ -88,8 +91,10 @@ void RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
                         frame);
     SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
-    ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
-    watch.Ended(archive::DownloadEnd::Complete);
+    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    watch.Ended(end == TextReceptionEnd::Cancelled ? archive::DownloadEnd::Cancelled
+                                                   : archive::DownloadEnd::Complete);
+    return end;
 }
 
 }  // namespace tav::link

@@ -35,7 +35,14 @@ public:
         (void)silentMs;
         (void)limitMs;
     }
+    // Asked once per cycle of the receive loop: true ends the reception at
+    // once (the user cancelled). A caller without a cancel leaves it false.
+    virtual bool Cancelled() { return false; }
 };
+
+// How a text reception ended: the welder fell silent for the kind's limit,
+// or the sink asked to stop.
+enum class TextReceptionEnd { Silence, Cancelled };
 
 // The frame of a kind.
 std::string_view TextDownloadTemplate(TextDownloadKind kind);
@@ -51,12 +58,12 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
 // The receive loop, run after the frame and the settle wait. Empties
 // `lineAccumulator` first; a last line without its line end is left in it
 // (and not shown). Port errors (ECommError) pass through.
-void ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
                       std::string& lineAccumulator, TextLineSink& sink);
 
 // A whole text download, shared by the window and the command-line tool: the
 // kind's frame, the settle wait, then the receive loop above.
-void RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                     std::string& lineAccumulator, TextLineSink& sink);
+TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
+                                 std::string& lineAccumulator, TextLineSink& sink);
 
 }  // namespace tav::link

@@ -1,7 +1,12 @@
 #include "link/WelderSearch.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "link/CommPort.h"
 #include "link/DownloadWatch.h"
+#include "platform/PortNames.h"
 
 namespace tav::link {
 namespace {
@@ -24,18 +29,52 @@ std::string WithoutLineEnd(std::string line) {
     return line;
 }
 
+// The open failure of a port that exists, when it is one a user can act on.
+std::optional<OpenRefusal> RefusalOf(const ECommError& e) {
+    if (e.Code != 8) {
+        return std::nullopt;
+    }
+    switch (e.LastError) {
+        case EACCES:
+        case EPERM:
+            return OpenRefusal::Permission;
+        case EBUSY:
+            return OpenRefusal::InUse;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The device a port name stands for, as a user finds it under /dev.
+std::string DeviceOf(const std::string& name) {
+    const std::optional<std::string> path = ResolvePortName(name);
+    if (!path) {
+        return name;
+    }
+    char real[PATH_MAX];
+    return ::realpath(path->c_str(), real) != nullptr ? std::string(real) : *path;
+}
+
 // The work on one port. Any exception (from the caller's callback, the
 // open or the exchanges) ends it; a port left open by it is closed at once
 // so that a device that failed mid-exchange is not held.
 PortOutcome TryOne(TCommPort& port, RxBuffer& rx, int number, const std::string& name,
-                   const SearchCallbacks& callbacks, std::string& typeLine) {
+                   const SearchCallbacks& callbacks, std::string& typeLine,
+                   std::optional<UnopenedPort>& unopened) {
     try {
         if (callbacks.tryingPort) {
             callbacks.tryingPort(number, name);
         }
         CloseQuietly(port);
         port.SetPortName(name);
-        port.Open();
+        try {
+            port.Open();
+        } catch (const ECommError& e) {
+            if (const std::optional<OpenRefusal> refusal = RefusalOf(e)) {
+                unopened = UnopenedPort{name, DeviceOf(name), *refusal};
+            }
+            throw;
+        }
         if (!port.IsOpen()) {
             return PortOutcome::NotOpened;
         }
@@ -70,9 +109,13 @@ PortOutcome TryOne(TCommPort& port, RxBuffer& rx, int number, const std::string&
 bool Visit(TCommPort& port, RxBuffer& rx, int number, const std::string& name,
            const SearchCallbacks& callbacks, SearchResult& result) {
     std::string typeLine;
-    const PortOutcome outcome = TryOne(port, rx, number, name, callbacks, typeLine);
+    std::optional<UnopenedPort> unopened;
+    const PortOutcome outcome = TryOne(port, rx, number, name, callbacks, typeLine, unopened);
     if (outcome != PortOutcome::NotOpened) {
         ++result.portsOpened;
+    }
+    if (unopened) {
+        result.unopened.push_back(std::move(*unopened));
     }
     if (outcome == PortOutcome::Welder) {
         result.welder = FoundWelder{name, WithoutLineEnd(std::move(typeLine))};

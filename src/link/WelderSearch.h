@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/Exchange.h"
 
@@ -47,6 +48,18 @@ struct FoundWelder {
     std::string typeLine;
 };
 
+// Why a port that exists could not be opened.
+enum class OpenRefusal {
+    Permission,  // EACCES, EPERM: the user may not use the device
+    InUse,       // EBUSY: another program holds it
+};
+
+struct UnopenedPort {
+    std::string name;    // "COM3"
+    std::string device;  // the device behind the name, links followed
+    OpenRefusal reason;
+};
+
 struct SearchResult {
     // The welder, when one answered; the port is then left open on it.
     std::optional<FoundWelder> welder;
@@ -54,10 +67,14 @@ struct SearchResult {
     bool aborted = false;
     // How many ports opened during the pass.
     int portsOpened = 0;
+    // Ports that exist but were refused to us, in the order tried. Ports
+    // that do not exist, or fail for another reason, are not listed.
+    std::vector<UnopenedPort> unopened;
 };
 
 // One pass over COM1..COM20. Ports that do not exist or cannot be opened are
-// skipped silently; an error on a port (a hang-up, a failing read) ends the
+// skipped (those refused for permission or because they are in use are
+// listed in the result); an error on a port (a hang-up, a failing read) ends the
 // work on that port, which is closed, and the pass goes on with the next.
 SearchResult SearchPass(TCommPort& port, RxBuffer& rx, const SearchCallbacks& callbacks = {});
 

@@ -11,7 +11,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "reports/PrintFile.h"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr int kShellOk = 42;
 constexpr int kShellFailed = 2;
+// How long the desktop's opener may take to say whether it could show a
+// file. One that is still running then has started a program that shows
+// it (an opener may wait for the browser it started).
+constexpr int kOpenerVerdictMs = 4000;
 
 QString Title() {
     const QString name = QGuiApplication::applicationDisplayName();
@@ -43,6 +49,38 @@ QMessageBox::Icon IconOf(MsgKind kind) {
 
 QStringList SplitFilter(const QString& filter) {
     return filter.split(QLatin1Char('|'));
+}
+
+// Hands a local file to the desktop's opener (xdg-open) and waits for its
+// verdict: true when it started a program for the file, false when there is
+// no opener, it cannot run, or it reports that nothing could open the file
+// (no browser, no handler for the type). QDesktopServices cannot tell: it
+// only reports that the opener was started.
+bool OpenWithDesktopOpener(const QString& path) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        return false;
+    }
+    // The process object outlives this call when the opener keeps running
+    // (it waits for the browser); it goes once the opener ends.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    process->start();
+    bool opened = false;
+    if (!process->waitForStarted(kOpenerVerdictMs)) {
+        delete process;
+    } else if (!process->waitForFinished(kOpenerVerdictMs)) {
+        opened = true;
+    } else {
+        opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    return opened;
 }
 
 }  // namespace
@@ -104,6 +142,9 @@ Answer QtPlatformService::MessageDialog(const QString& text, MsgKind kind, unsig
         set = QMessageBox::Ok;
     }
     box.setStandardButtons(set);
+    // The text can be selected and copied (Ctrl+A, Ctrl+C), e.g. to pass an
+    // error on to support.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -184,6 +225,9 @@ std::optional<QString> QtPlatformService::RunFileDialog(FileDialogSettings& sett
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The program asks its own overwrite question once the name is final
+    // (an extension may still be added); the dialog must not ask first.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     const QStringList filters = NameFilters(settings.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -239,9 +283,7 @@ int QtPlatformService::ShellExecute(const QString& verb, const QString& file) {
         if (!info.exists()) {
             return kShellFailed;
         }
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
-                   ? kShellOk
-                   : kShellFailed;
+        return OpenWithDesktopOpener(info.absoluteFilePath()) ? kShellOk : kShellFailed;
     }
     if (verb == QLatin1String("print")) {
         if (!QFileInfo(file).isFile()) {

@@ -1,5 +1,6 @@
 #include "records/Form10.h"
 
+#include <algorithm>
 #include <string>
 
 #include <QGroupBox>
@@ -75,7 +76,11 @@ void TForm10::showEvent(QShowEvent* event) {
 void TForm10::FormShow() {
     const tav::GridSelectionRect selection = tav::CurrentGridSelection(*form_.Grid);
     if (selection.left == 0) {
-        Edit1->setText(tav::FromCp1250(form_.GridCells.Cell(0, selection.top)));
+        // The whole ID, however long: a cut one would match no row. The box
+        // takes 80 characters from the keyboard, more only when filled here.
+        const QString id = tav::FromCp1250(form_.GridCells.Cell(0, selection.top));
+        Edit1->setMaxLength(std::max<int>(kMaxIdLength, static_cast<int>(id.size())));
+        Edit1->setText(id);
         Edit2->setFocus();
     }
     const std::uint8_t language = form_.InterfaceLanguage;

@@ -125,4 +125,9 @@ std::optional<HeaderWarning> CheckHeaderLines(const RecordTableState& state) {
     return warning;
 }
 
+void FinishIncompleteTable(const RecordTableState& state, GridData& grid) {
+    DropTrailingEmptyRow(grid);
+    SetGridHeaders(state, grid);
+}
+
 }  // namespace tav::records

@@ -66,4 +66,10 @@ struct HeaderWarning {
 };
 std::optional<HeaderWarning> CheckHeaderLines(const RecordTableState& state);
 
+// A download that ended before its closing line (cancelled, or the link was
+// lost): the rows received are kept as a table that can be saved, as the
+// closing line would leave them (the empty row after the last record
+// removed, the headings written).
+void FinishIncompleteTable(const RecordTableState& state, GridData& grid);
+
 }  // namespace tav::records

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "link/Exchange.h"
+#include "link/LinkLoss.h"
 #include "platform/QtText.h"
 #include "platform/Tick.h"
 #include "records/Form10.h"
@@ -42,7 +43,12 @@ class WindowLineSink final : public tav::records::TableLineSink {
     void ReceptionStarted() override {
         base_ = form_.RecordsParsed;
         shown_ = -1;
+        started_ = true;
     }
+    bool Started() const { return started_; }
+    // Records received since the reception start.
+    int Received() const { return started_ ? form_.RecordsParsed - base_ : 0; }
+    bool Cancelled() override { return form_.DownloadCancelled; }
 
     std::uint8_t ParseRecordLine(std::string_view line) override {
         return form_.ParseRecordLine(line);
@@ -53,7 +59,9 @@ class WindowLineSink final : public tav::records::TableLineSink {
             return;
         }
         ShowProgress();
-        form_.Platform().ProcessMessages(false);
+        // Input other than the wait window's Cancel is discarded while the
+        // download runs (TForm1::LongCommand).
+        form_.Platform().ProcessMessages(true);
         lastPump_ = tav::GetTickCount();
     }
 
@@ -74,6 +82,7 @@ class WindowLineSink final : public tav::records::TableLineSink {
     int announced_;
     int base_ = 0;
     int shown_ = -1;
+    bool started_ = false;
     std::uint32_t lastPump_ = tav::GetTickCount();
 };
 
@@ -145,13 +154,15 @@ bool TForm1::AskSaveBeforeTableDownload() {
 
 void TForm1::ShowWaitWindow() {
     setWindowTitle(QString());
+    DownloadCancelled = false;
     if (W.Form9 != nullptr) {
-        W.Form9->show();
+        W.Form9->ShowPainted();
     }
-    platform_.ProcessMessages(false);
+    platform_.ProcessMessages(true);
 }
 
 void TForm1::PrepareTableDownload() {
+    SetDataIncomplete(false);
     LeaveTableEditMode();
     SetShown(Grid, false);
     SetShown(PasekObjasnieniaOceny, false);
@@ -170,6 +181,34 @@ tav::records::ReceptionEnd TForm1::RunWindowTableDownload(const tav::link::Frame
                                               LineAccumulator.clear();
                                               StartTableReception(allRecords);
                                           });
+}
+
+std::optional<tav::records::ReceptionEnd> TForm1::RunStoppableTableDownload(
+    const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink) {
+    try {
+        return RunWindowTableDownload(frame, allRecords, sink);
+    } catch (const ECommError& error) {
+        if (!tav::link::IsLinkLost(error)) {
+            throw;
+        }
+        return std::nullopt;
+    }
+}
+
+void TForm1::EndIncompleteTableDownload(bool receptionStarted, bool linkLost) {
+    if (receptionStarted) {
+        // What arrived stays, as a table that can be saved, printed and
+        // previewed; it counts as changed, so it is not lost unasked.
+        tav::records::FinishIncompleteTable(*this, GridCells);
+        DataModified = true;
+        EnterTableView(true);
+        SetDataIncomplete(true);
+    } else {
+        EnterEmptyView();
+    }
+    if (linkLost) {
+        LoseLink();
+    }
 }
 
 void TForm1::StartTableReception(bool allRecords) {
@@ -229,13 +268,25 @@ void TForm1::SBPobierzCaloscClick() {
     {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, count);
-        const auto end = RunWindowTableDownload(
+        const auto end = RunStoppableTableDownload(
             tav::link::MakeFrame(tav::link::kAllRecordsTemplate), true, sink);
         sink.ShowProgress();
-        if (end == tav::records::ReceptionEnd::NoData) {
+        if (!end) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), true);
+            tav::text::ShowCounts(*this, Id::LinkLostRecordsOf, tav::MsgKind::Error, sink.Received(), count);
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Cancelled) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowCounts(*this, Id::CancelledRecordsOf, tav::MsgKind::Information, sink.Received(), count);
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::NoData) {
             tav::text::Show(*this, Id::NoFusionsInMemory, tav::MsgKind::Error);
             LastLineTick = tav::GetTickCount();
-        } else if (end == tav::records::ReceptionEnd::Silence) {
+        } else if (*end == tav::records::ReceptionEnd::Silence) {
             tav::text::Show(*this, Id::WelderNotResponding, tav::MsgKind::Error);
             return;
         }
@@ -288,9 +339,21 @@ void TForm1::SBPobierzOkresClick() {
     {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, -1);
-        const auto end = RunWindowTableDownload(*frame, false, sink);
+        const auto end = RunStoppableTableDownload(*frame, false, sink);
         sink.ShowProgress();
-        if (end == tav::records::ReceptionEnd::NoData) {
+        if (!end) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), true);
+            tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Cancelled) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowCounts(*this, Id::CancelledRecords, tav::MsgKind::Information, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::NoData) {
             tav::text::Show(*this, Id::NoFusionsInPeriod, tav::MsgKind::Error);
             // Nothing to show or report: no table, no table or report tools.
             EnterEmptyView();
@@ -299,7 +362,7 @@ void TForm1::SBPobierzOkresClick() {
             LastLineTick = tav::GetTickCount();
             return;
         }
-        if (end == tav::records::ReceptionEnd::Silence) {
+        if (*end == tav::records::ReceptionEnd::Silence) {
             tav::text::Show(*this, Id::WelderNotResponding, tav::MsgKind::Error);
         }
     }

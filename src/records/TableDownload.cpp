@@ -37,8 +37,9 @@ ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::F
     const ReceptionEnd end = ReceiveTableLines(port, rx, sink);
     watch.Ended(end == ReceptionEnd::EndOfData ? archive::DownloadEnd::Complete
                 : end == ReceptionEnd::NoData  ? archive::DownloadEnd::NoData
-                : end == ReceptionEnd::Silence ? archive::DownloadEnd::Silent
-                                               : archive::DownloadEnd::Interrupted);
+                : end == ReceptionEnd::Silence   ? archive::DownloadEnd::Silent
+                : end == ReceptionEnd::Cancelled ? archive::DownloadEnd::Cancelled
+                                                 : archive::DownloadEnd::Interrupted);
     return end;
 }
 

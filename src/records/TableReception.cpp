@@ -46,6 +46,9 @@ ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSin
             return ReceptionEnd::Silence;
         }
         sink.Pump();
+        if (sink.Cancelled()) {
+            return ReceptionEnd::Cancelled;
+        }
     }
 }
 

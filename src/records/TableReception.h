@@ -32,9 +32,12 @@ public:
     virtual void Pump() {}
     // Called by the shared download routine once the reception starts.
     virtual void ReceptionStarted() {}
+    // Asked once per cycle, after Pump: true ends the reception at once
+    // (the user cancelled). A caller without a cancel leaves it false.
+    virtual bool Cancelled() { return false; }
 };
 
-enum class ReceptionEnd { EndOfData, NoData, Silence };
+enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled };
 
 // The line assembly of the receive loop, without the port, over the receive
 // buffer: bytes other than CR and LF are stored (an overlong line wraps to

@@ -164,16 +164,15 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        // CR LF, a lone LF and a lone CR each end one line.
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
         if (end == std::string_view::npos) {
             end = bytes.size();
+        } else if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') {
+            ++next;
         }
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.emplace_back(line);
+        lines.emplace_back(bytes.substr(start, end - start));
         start = next;
     }
     return lines;

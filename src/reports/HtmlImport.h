@@ -72,8 +72,8 @@ int ImportProgressPercent(int rowsImported, std::int32_t markerRowCount);
 // The heading row is not touched. An observer hears of it as one refresh.
 void LoadRowsIntoGrid(const std::vector<records::GridRow>& rows, records::GridData& grid);
 
-// Loads a file as lines, split at LF with a CR before it removed; a last line
-// without a line end is still a line, an empty file has none. False when the
+// Loads a file as lines, split at CR LF, a lone LF or a lone CR; a last
+// line without a line end is still a line, an empty file has none. False when the
 // file cannot be read (`error`, when given, receives errno).
 bool LoadFileLines(const std::string& path, std::vector<std::string>& lines, int* error = nullptr);
 

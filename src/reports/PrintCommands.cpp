@@ -35,7 +35,8 @@ constexpr const char* kPrintFailedEn = "Error! The data cannot be printed.";
 
 void TForm1::SpeedButton5Click() {
     if (IsShown(Grid)) {
-        const QString caption = windowTitle();
+        // The file the caption names, without the mark of incomplete data.
+        const QString caption = ReportCaption();
         if (caption.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {
                 return;  // WriteReportFile has said why
@@ -80,19 +81,25 @@ void TForm1::SpeedButton15Click() {
     if (!IsShown(Grid)) {
         return;
     }
+    if (OpenPreviewInBrowser() == BrowserPreview::NoViewer) {
+        tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+    }
+}
+
+TForm1::BrowserPreview TForm1::OpenPreviewInBrowser() {
     if (WriteReportFile(kTempReport) != 0) {
-        return;
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReport)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
     if (WriteReportFile(kTempReportFallback) != 0) {
-        return;
+        return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReportFallback)) >
         kShellSucceeded) {
-        return;
+        return BrowserPreview::Opened;
     }
-    tav::text::Show(*this, Id::PreviewFailed, tav::MsgKind::Confirmation);
+    return BrowserPreview::NoViewer;
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "platform/QtText.h"
@@ -56,9 +57,16 @@ std::vector<std::string> TForm1::PulpitLines() const {
     if (!PulpitHasLines()) {
         return {};
     }
-    // A final line end closes the last line without opening another; a text
-    // of line ends alone still has its empty lines.
-    return tav::reports::SplitLines(tav::ToCp1250(Pulpit->toPlainText()));
+    // One line per block of the document, read as it is: the plain-text
+    // export would turn a no-break space (0xA0) into a blank and lose an
+    // empty last line (the one a whole-memory download ends with).
+    std::vector<std::string> lines;
+    const QTextDocument* document = Pulpit->document();
+    lines.reserve(static_cast<std::size_t>(document->blockCount()));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        lines.push_back(tav::ToCp1250(block.text()));
+    }
+    return lines;
 }
 
 bool TForm1::PulpitHasLines() const {
@@ -128,23 +136,28 @@ std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
 }
 
 void TForm1::SpeedButton3Click() {
+    RunSaveAs();
+}
+
+bool TForm1::RunSaveAs() {
     SaveDialog1.filterIndex = IsShown(Grid) ? 1 : 2;
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         SaveDialog1.filter = tav::text::Q(Id::SaveFilter, InterfaceLanguage);
     }
     const std::optional<QString> chosen = platform_.SaveFileDialog(SaveDialog1);
     if (!chosen) {
-        return;
+        return false;
     }
     const std::string name = FileSystemName(*chosen);
     if (WriteReportFile(name) != 0) {
-        return;
+        return false;
     }
     // The caption names the file really written, extension included: it is
     // the file that printing hands on.
     setWindowTitle(
         DisplayName(tav::reports::FinalReportFileName(name, tav::reports::ReportKindOf(name))));
     DataModified = false;
+    return true;
 }
 
 // ------------------------------------------------------------ reading
@@ -164,10 +177,12 @@ void TForm1::SpeedButton2Click() {
 
     const bool textShown = IsShown(Pulpit) && PulpitHasLines();
     const bool tableShown = IsShown(Grid) && GridCells.RowCount() > 2;
-    if ((textShown || tableShown) && DataModified) {
-        // Whatever the answer and however the save ends, the file is opened.
-        AskSaveData(tav::text::Pl(Id::SaveDataToAFile), tav::text::En(Id::SaveDataToAFile),
-                    tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs);
+    // No discards the shown data; Yes opens the file once they are saved,
+    // and a save that was cancelled or failed keeps them and opens nothing.
+    if ((textShown || tableShown) && DataModified &&
+        !AskSaveData(tav::text::Pl(Id::SaveDataToAFile), tav::text::En(Id::SaveDataToAFile),
+                     tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs)) {
+        return;
     }
 
     // The file is read before anything on the window changes, so a file

@@ -87,6 +87,50 @@ std::uint8_t WriteDirectly(const std::string& path, std::string_view bytes, int*
     return err == 0 ? kSaveWritten : Fail(kSaveWriteError, err, error);
 }
 
+// The bytes of a regular file, or nothing when it cannot be read whole.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ::close(fd);
+        return n == 0;
+    }
+}
+
+// The last way for a file whose folder takes no new file (a folder the user
+// may not write into, another user's file in a sticky folder): the existing
+// file is overwritten where it is, so it keeps its inode, mode and owner.
+// Nothing then protects the old contents from a failure half way, so they
+// are read first and put back, as far as possible, when the write fails.
+std::uint8_t WriteInPlace(const std::string& target, std::string_view bytes, int* error) {
+    std::string old;
+    const bool haveOld = ReadWhole(target, old);
+    int err = 0;
+    const std::uint8_t result = WriteDirectly(target, bytes, &err);
+    if (result == kSaveWriteError && haveOld) {
+        WriteDirectly(target, old, nullptr);
+    }
+    return result == kSaveWritten ? kSaveWritten : Fail(result, err, error);
+}
+
+// Errors of creating or renaming in a folder that say the folder refuses
+// new entries, while the file itself may still be writable.
+bool FolderRefusesNewFiles(int err) {
+    return err == EACCES || err == EPERM;
+}
+
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -192,7 +236,11 @@ std::uint8_t SaveFileSafely(const std::string& path, std::string_view bytes, int
     std::string temp = dir + (dir == "/" ? "" : "/") + "." + base + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return Fail(kSaveOpenError, errno, error);
+        const int err = errno;
+        if (exists && FolderRefusesNewFiles(err)) {
+            return WriteInPlace(target, bytes, error);
+        }
+        return Fail(kSaveOpenError, err, error);
     }
 
     auto discard = [&](std::uint8_t code, int err) {
@@ -227,6 +275,9 @@ std::uint8_t SaveFileSafely(const std::string& path, std::string_view bytes, int
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
+        if (exists && FolderRefusesNewFiles(err)) {
+            return WriteInPlace(target, bytes, error);
+        }
         return Fail(err == ENOSPC || err == EDQUOT ? kSaveWriteError : kSaveOpenError, err, error);
     }
     SyncDirectory(dir);

@@ -27,9 +27,9 @@ bool TForm1::AskSaveData(const QString& polish, const QString& english, unsigned
     }
 
     if (style == SaveStyle::ThroughSaveAs) {
-        // The caller goes on however the save ends.
-        SpeedButton3Click();
-        return true;
+        // The caller goes on only once the data are in a file: a cancelled
+        // Save as or a failed write keeps them and abandons the command.
+        return RunSaveAs();
     }
 
     // Saved where the user says, without touching the caption or the

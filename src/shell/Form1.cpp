@@ -2,6 +2,7 @@
 // modes and connection states, the status area and the shell's own small
 // commands (about, help, the read-only period box).
 #include "shell/Form1.h"
+#include "records/GridCellEditor.h"
 
 #include <clocale>
 #include <cstring>
@@ -29,12 +30,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "link/LinkLoss.h"
 #include "platform/QtText.h"
 #include "records/GridModel.h"
 #include "shell/AboutBox.h"
 #include "shell/Colors.h"
 #include "shell/FindReplaceDialog.h"
 #include "shell/HelpForms.h"
+#include "link/Wyszukaj.h"
+#include "records/Form9.h"
+#include "shell/InputBlocker.h"
 #include "shell/QtTexts.h"
 #include "shell/StatusLabel.h"
 #include "shell/Texts.h"
@@ -111,16 +116,6 @@ void NewSeparator(QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
 }
 
-// The system's reason for an error number, always in the same wording
-// whatever the desktop's locale.
-QString ErrorReason(std::uint32_t error) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const char* reason = cLocale != static_cast<locale_t>(nullptr)
-                             ? strerror_l(static_cast<int>(error), cLocale)
-                             : std::strerror(static_cast<int>(error));
-    return QString::fromLocal8Bit(reason);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ texts
@@ -138,6 +133,7 @@ TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     resize(kDesignWidth, kDesignHeight);
 
+    inputBlocker_ = new tav::shell::InputBlocker(this);
     BuildControls();
     BuildMenus();
     // The texts that never change, and the Polish design captions, so every
@@ -325,6 +321,11 @@ void TForm1::BuildControls() {
     Grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Grid->horizontalHeader()->setHighlightSections(false);
+    // A click on a column heading selects nothing: in manual editing it
+    // would select the whole column, and "delete selected rows" would then
+    // take every record.
+    Grid->horizontalHeader()->setSectionsClickable(false);
+    Grid->setItemDelegate(new tav::GridCellDelegate(Grid));
     Grid->setWordWrap(false);
     {
         QPalette p = Grid->palette();
@@ -395,6 +396,18 @@ void TForm1::BuildControls() {
         StatusBar->addWidget(panel);
         statusPanels_[i] = panel;
     }
+    // The mark of incomplete data (a cancelled or cut-off download).
+    IncompleteLabel = new QLabel(StatusBar);
+    IncompleteLabel->setObjectName(QStringLiteral("IncompleteLabel"));
+    IncompleteLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    {
+        QFont bold = IncompleteLabel->font();
+        bold.setBold(true);
+        IncompleteLabel->setFont(bold);
+    }
+    SetTextColor(IncompleteLabel, QPalette::WindowText, tav::colors::clRed());
+    IncompleteLabel->hide();
+    StatusBar->addWidget(IncompleteLabel);
     setStatusBar(StatusBar);
 
     FindDialog1 = new tav::FindReplaceDialog(*this, tav::FindReplaceDialog::Mode::Find);
@@ -477,7 +490,14 @@ void TForm1::BuildMenus() {
 void TForm1::BindCommands() {
     using Handler = void (TForm1::*)();
     const auto run = [this](Handler handler) {
-        return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+        // Text typed into a cell counts once the command starts: an open
+        // cell editor hands it to the table first.
+        return [this, handler] {
+            RunCommand([this, handler] {
+                tav::CommitOpenCellEditor(*Grid);
+                (this->*handler)();
+            });
+        };
     };
     const auto button = [&](QToolButton* b, Handler handler) {
         connect(b, &QToolButton::clicked, this, run(handler));
@@ -554,6 +574,12 @@ void TForm1::BindCommands() {
     });
     connect(GridModel, &tav::GridModel::CellEdited, this,
             [this](int, int) { RunCommand([this] { GridSetEditText(); }); });
+    // The first change typed into an open cell editor is a change of the
+    // data at once, as a key pressed on the table is.
+    if (auto* delegate = qobject_cast<tav::GridCellDelegate*>(Grid->itemDelegate())) {
+        connect(delegate, &tav::GridCellDelegate::EditorTextTyped, this,
+                [this] { RunCommand([this] { GridKeyPress(); }); });
+    }
     // Every change of the text view counts, also those a running download
     // makes, so this one is not a command that a long command would refuse.
     connect(Pulpit, &QPlainTextEdit::textChanged, this, [this] {
@@ -592,7 +618,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     bool canClose = true;
-    RunCommand([this, &canClose] { canClose = FormCloseQuery(); });
+    RunCommand([this, &canClose] {
+        tav::CommitOpenCellEditor(*Grid);
+        canClose = FormCloseQuery();
+    });
     if (canClose) {
         event->accept();
     } else {
@@ -689,6 +718,7 @@ bool TForm1::IsMenuEnabled(const QMenu* menu) {
 }
 
 void TForm1::EnterEmptyView() {
+    SetDataIncomplete(false);
     SetShown(Pulpit, false);
     SetShown(Grid, false);
     SetShown(PasekObjasnieniaOceny, false);
@@ -709,6 +739,7 @@ void TForm1::EnterEmptyView() {
 }
 
 void TForm1::EnterTextView(bool afterDownload) {
+    SetDataIncomplete(false);
     SetShown(Grid, false);
     SetShown(PasekObjasnieniaOceny, false);
     SetShown(ToolBar2, false);
@@ -736,6 +767,7 @@ void TForm1::EnterTextView(bool afterDownload) {
 }
 
 void TForm1::EnterTableView(bool withRecords) {
+    SetDataIncomplete(false);
     SetShown(Pulpit, false);
     SetShown(Grid, true);
     SetShown(PasekObjasnieniaOceny, true);
@@ -777,13 +809,12 @@ void TForm1::EnterConnectionState(ConnectionState state) {
 void TForm1::LeaveTableEditMode() {
     // An edit in progress is kept: the open editor hands its text to the
     // table before it closes.
-    if (QWidget* focus = QApplication::focusWidget();
-        focus != nullptr && Grid->viewport()->isAncestorOf(focus)) {
-        emit Grid->itemDelegate()->commitData(focus);
-        emit Grid->itemDelegate()->closeEditor(focus, QAbstractItemDelegate::NoHint);
-    }
+    tav::CommitOpenCellEditor(*Grid);
     GridModel->SetEditable(false);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Whole rows again, as outside manual editing the selection always is
+    // (the site-ID dialog takes its ID from column 0 of the first one).
+    tav::SelectWholeRows(*Grid);
     w1->setChecked(false);
     TableEditMode = false;
     Grid->setFrameShape(QFrame::NoFrame);
@@ -804,8 +835,14 @@ void TForm1::RunCommand(const std::function<void()>& body) {
         body();
         return;
     } catch (const ECommError& e) {
-        message = tav::text::Q(Id::SerialPortError, language()) + QString::number(e.Code) +
-                  QStringLiteral(": ") + ErrorReason(e.LastError);
+        if (tav::link::IsLinkLost(e)) {
+            // The cable was pulled or the welder switched off: the port is
+            // closed, and the user is told what to do.
+            LoseLink();
+            message = tav::text::Q(Id::LinkLost, language());
+        } else {
+            message = PortErrorMessage(e);
+        }
     } catch (const std::exception& e) {
         message = tav::text::Q(Id::UnexpectedError, language()) + QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -820,6 +857,11 @@ void TForm1::RunCommand(const std::function<void()>& body) {
 
 TForm1::LongCommand::LongCommand(TForm1& form) : form_(form) {
     if (form_.longCommandDepth_++ == 0) {
+        // From here on input is discarded, except in the windows the command
+        // offers: the search window and the wait window.
+        form_.inputBlocker_->Allow(form_.W.Wyszukaj);
+        form_.inputBlocker_->Allow(form_.W.Form9);
+        form_.inputBlocker_->Start();
         // The containers are disabled, so each control keeps its own
         // enabled state for the moment the command ends.
         form_.ToolBar1->setEnabled(false);
@@ -836,6 +878,11 @@ TForm1::LongCommand::LongCommand(TForm1& form) : form_(form) {
 }
 
 TForm1::LongCommand::~LongCommand() {
+    if (form_.longCommandDepth_ == 1) {
+        // The input made during the command is thrown away while the
+        // command still counts as running (RunCommand refuses meanwhile).
+        form_.inputBlocker_->Stop();
+    }
     if (--form_.longCommandDepth_ == 0) {
         form_.ToolBar1->setEnabled(true);
         form_.ToolBar2->setEnabled(true);

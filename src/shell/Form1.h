@@ -57,6 +57,9 @@ class THelpFormEnglish;
 namespace tav {
 class GridModel;
 class FindReplaceDialog;
+namespace shell {
+class InputBlocker;
+}  // namespace shell
 }  // namespace tav
 
 class TForm1 : public QMainWindow, public tav::records::RecordTableState {
@@ -260,6 +263,24 @@ public:
     };
     bool LongCommandRunning() const { return longCommandDepth_ > 0; }
 
+    // ------------------------------------------------- cancel and lost link
+    // Set by the wait window's Cancel (or its close); the download's receive
+    // loop tests it every cycle, as the search tests SearchAborted.
+    bool DownloadCancelled = false;
+    // The link to the welder is gone (see link/LinkLoss.h): the port is
+    // closed and the window is in the not-connected state, red status.
+    void LoseLink();
+    // The shown data is incomplete (a download cancelled or cut off): a mark
+    // in the status bar and the caption. Entering a view clears it.
+    void SetDataIncomplete(bool incomplete);
+    bool DataIncomplete() const { return incomplete_; }
+    // The caption without the incomplete mark: the report file it names.
+    QString ReportCaption() const;
+    // The message for a port error that is not a lost link, in words of the
+    // interface language.
+    QString PortErrorMessage(const ECommError& error) const;
+    QLabel* IncompleteLabel = nullptr;  // the status bar's mark
+
     // ------------------------------------------------- shell commands
     void SpeedButton1Click();          // clear screen (N01)
     void N51Click();                   // exit
@@ -272,7 +293,8 @@ public:
     void ApplyInterfaceLanguage();
     int LoadSettingsFile();            // 0 loaded, 1 cannot open, 2 wrong size
     int SaveSettingsFile();            // 0 written, 1 cannot create, 2 write failed
-    // Returns true to proceed, false to abandon.
+    // Returns true to proceed, false to abandon. Yes abandons too when the
+    // save it starts is cancelled or fails, so nothing unsaved is discarded.
     enum class SaveStyle { InPlace, ThroughSaveAs };
     bool AskSaveData(const QString& polish, const QString& english, unsigned buttons,
                      SaveStyle style);
@@ -313,6 +335,8 @@ public:
     // 0 written; 1 nothing written (refused, declined, or failed).
     std::uint8_t WriteReportFile(const std::string& fileName);
     void SpeedButton3Click();          // save as (N23)
+    // Save as: the save dialog and the write; true when the file was written.
+    bool RunSaveAs();
     void SpeedButton2Click();          // open (N13)
     std::string ExtractTaggedText(std::string_view startTag, std::string_view endTag);
     void SpeedButton5Click();          // print (N32)
@@ -321,6 +345,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -331,6 +356,12 @@ private:
     tav::PlatformService& platform_;
     Windows W;
     int longCommandDepth_ = 0;
+    tav::shell::InputBlocker* inputBlocker_ = nullptr;
+    // The incomplete mark: on or off, and the text now in the caption.
+    bool incomplete_ = false;
+    QString captionMark_;
+    // Puts the mark on the caption (or takes it off) as incomplete_ says.
+    void UpdateCaptionMark();
     QLabel* statusPanels_[2] = {nullptr, nullptr};
 
     // ---- connect and erase (src/link/LinkCommands.cpp)
@@ -356,6 +387,14 @@ private:
     tav::records::ReceptionEnd RunWindowTableDownload(const tav::link::Frame& frame,
                                                       bool allRecords,
                                                       tav::records::TableLineSink& sink);
+    // RunWindowTableDownload, or nothing when the link to the welder was
+    // lost on the way (other port errors pass through).
+    std::optional<tav::records::ReceptionEnd> RunStoppableTableDownload(
+        const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink);
+    // A table download that ended early (cancelled, or the link lost): the
+    // rows received as a saveable, incomplete table; a lost link also ends
+    // the connection.
+    void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
     // The table view after a download: data changed, print tools shown.
@@ -367,8 +406,9 @@ private:
 
     // ---- report files: write, save as, open (src/reports/ReportCommands.cpp)
 public:
-    // The lines of the text view as Windows-1250 bytes: none when it holds
-    // no text; a line end at the very end opens no further line.
+    // The lines of the text view as Windows-1250 bytes, one per block of its
+    // document, every character kept (0xA0 too): none when it holds no
+    // text; a line end at the very end leaves an empty last line.
     std::vector<std::string> PulpitLines() const;
     // The text view holds at least one line (possibly an empty one).
     bool PulpitHasLines() const;
@@ -382,6 +422,13 @@ private:
     // ---- printing and preview (src/reports/PrintCommands.cpp)
     // Prints the lines of the text view on Printer, page by page.
     void PrintPulpitLines();
+    // The table's preview in the desktop's browser, through the temporary
+    // report ("~tmp.html", then "~tmp.htm"). Opened: a program took it.
+    // NotWritten: a temporary report could not be written (the writer has
+    // told the user). NoViewer: nothing could show it; the preview command
+    // then shows its error.
+    enum class BrowserPreview { Opened, NotWritten, NoViewer };
+    BrowserPreview OpenPreviewInBrowser();
 
 
     // ---- text tools (src/shell/TextTools.cpp)

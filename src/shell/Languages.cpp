@@ -100,6 +100,8 @@ void TForm1::ApplyInterfaceLanguage() {
     if (!Port.IsOpen()) {
         SetStatusPanelText(0, QString());
     }
+    // The mark of incomplete data in the new language.
+    SetDataIncomplete(DataIncomplete());
 }
 
 namespace {

@@ -36,6 +36,10 @@ inline QString En(Id id) {
 // other than 0 and 1.
 void Show(TForm1& form, Id id, MsgKind kind);
 
+// A message of the table with its %1 (and %2 when `of` is not negative)
+// filled in, shown in the interface language.
+void ShowCounts(TForm1& form, Id id, MsgKind kind, int count, int of = -1);
+
 // Sets the texts of `texts` on the children of `root` found by objectName,
 // in order: a hint becomes the widget's tooltip; a caption becomes a menu's
 // title, a menu item's text, or a label's or button's text; a CaptionHint

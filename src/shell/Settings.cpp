@@ -1,5 +1,7 @@
 #include "shell/Settings.h"
 
+#include "reports/ReportFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -32,25 +34,6 @@ class Fd {
   private:
     int fd_;
 };
-
-// Writes all of `size` bytes, going on after a partial write or a signal.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (n == 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Reads up to `size` bytes; the number read.
 std::size_t ReadAll(int fd, std::uint8_t* data, std::size_t size) {
@@ -94,21 +77,17 @@ int ReadSettingsFile(const std::string& path, SettingsRecordBytes& record) {
 }
 
 int WriteSettingsFile(const std::string& path, const SettingsRecordBytes& record) {
-    // The new contents go to a temporary file beside the old one and replace
-    // it by rename only when they are complete on disk.
-    const std::string temp = path + ".tmp";
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        return 1;
+    // The same safe writer as the reports: a complete new file replaces the
+    // old one, links are followed, the mode is kept.
+    const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
+    switch (reports::SaveFileSafely(path, bytes)) {
+        case reports::kSaveWritten:
+            return 0;
+        case reports::kSaveWriteError:
+            return 2;
+        default:
+            return 1;
     }
-    bool ok = WriteAll(fd.get(), record.data(), record.size());
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return 2;
-    }
-    return 0;
 }
 
 std::uint8_t SettingsLanguage(const SettingsRecordBytes& record) {

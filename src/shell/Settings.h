@@ -25,8 +25,9 @@ using SettingsRecordBytes = std::array<std::uint8_t, kSettingsSize>;
 // 2 it is not 123 bytes long or cannot be read whole (`record` unchanged).
 int ReadSettingsFile(const std::string& path, SettingsRecordBytes& record);
 
-// Writes the 123 bytes to a temporary file beside `path` and renames it
-// over `path`, so a failed write never leaves a broken file.
+// Writes the 123 bytes through the reports' safe writer (SaveFileSafely):
+// a temporary file beside `path` renamed over it, so a failed write never
+// leaves a broken file; a link is followed and the file's mode kept.
 // 0 written; 1 cannot be created; 2 the write failed.
 int WriteSettingsFile(const std::string& path, const SettingsRecordBytes& record);
 

@@ -158,6 +158,68 @@ constexpr Entry kEntries[] = {
     {Id::SerialPortError, {"Błąd portu szeregowego ", "Serial port error "}},
     {Id::UnexpectedError, {"Nieoczekiwany błąd: ", "Unexpected error: "}},
 
+    // data folder of the launcher
+    {Id::DataDirUnusable1, {"Nie można użyć folderu danych programu ",
+                            "Cannot use the program's data folder "}},
+    {Id::DataDirUnusable2, {". Ustawienia i pliki tymczasowe trafią do folderu ",
+                            ". Settings and temporary files go to the folder "}},
+    // Long commands: cancel, lost link, port errors in words.
+    {Id::WaitCancel, {"Anuluj", "Cancel"}},
+    {Id::LinesReceived, {"Odebrano linii: %1", "Lines received: %1"}},
+    {Id::CancelledRecordsOf,
+     {"Pobieranie przerwane. Odebrano zgrzewów: %1 z %2.",
+      "Download cancelled: %1 of %2 records received."}},
+    {Id::CancelledRecords,
+     {"Pobieranie przerwane. Odebrano zgrzewów: %1.", "Download cancelled: %1 records received."}},
+    {Id::CancelledLines,
+     {"Pobieranie przerwane. Odebrano linii: %1.", "Download cancelled: %1 lines received."}},
+    {Id::LinkLostRecordsOf,
+     {"Połączenie ze zgrzewarką zostało przerwane (odłączony kabel lub wyłączona zgrzewarka). "
+      "Odebrano zgrzewów: %1 z %2; tabela jest niekompletna. Sprawdź kabel i połącz się "
+      "ponownie.",
+      "The connection to the welder was lost (cable unplugged or welder switched off). %1 of %2 "
+      "records were received; the table is incomplete. Check the cable and connect again."}},
+    {Id::LinkLostRecords,
+     {"Połączenie ze zgrzewarką zostało przerwane (odłączony kabel lub wyłączona zgrzewarka). "
+      "Odebrano zgrzewów: %1; tabela jest niekompletna. Sprawdź kabel i połącz się ponownie.",
+      "The connection to the welder was lost (cable unplugged or welder switched off). %1 "
+      "records were received; the table is incomplete. Check the cable and connect again."}},
+    {Id::LinkLostLines,
+     {"Połączenie ze zgrzewarką zostało przerwane (odłączony kabel lub wyłączona zgrzewarka). "
+      "Odebrano linii: %1; tekst jest niekompletny. Sprawdź kabel i połącz się ponownie.",
+      "The connection to the welder was lost (cable unplugged or welder switched off). %1 "
+      "lines were received; the text is incomplete. Check the cable and connect again."}},
+    {Id::LinkLost,
+     {"Połączenie ze zgrzewarką zostało przerwane (odłączony kabel lub wyłączona zgrzewarka). "
+      "Sprawdź kabel i połącz się ponownie.",
+      "The connection to the welder was lost (cable unplugged or welder switched off). Check "
+      "the cable and connect again."}},
+    {Id::IncompleteData, {"Dane niekompletne", "Incomplete data"}},
+    {Id::PortErrorPrefix, {"Błąd portu szeregowego: ", "Serial port error: "}},
+    {Id::PortNotOpen, {"port nie jest otwarty", "the port is not open"}},
+    {Id::PortOpen, {"nie można otworzyć portu %1", "cannot open %1"}},
+    {Id::PortWrite, {"nie można wysłać danych do portu %1", "cannot send data to %1"}},
+    {Id::PortRead, {"nie można odczytać danych z portu %1", "cannot read data from %1"}},
+    {Id::PortClose, {"nie można zamknąć portu %1", "cannot close %1"}},
+    {Id::PortSetup, {"nie można ustawić parametrów portu %1", "cannot set up %1"}},
+    {Id::PortQuery,
+     {"nie można sprawdzić danych odebranych przez port %1", "cannot check %1 for received data"}},
+    {Id::PortOther, {"błąd portu %1", "failure of %1"}},
+    {Id::ReasonNoSuchPort, {"port nie istnieje", "the port does not exist"}},
+    {Id::ReasonPermission, {"brak uprawnień", "permission denied"}},
+    {Id::ReasonBusy, {"port jest używany przez inny program", "the port is used by another program"}},
+    {Id::ReasonIo, {"błąd wejścia/wyjścia", "input/output error"}},
+    {Id::ReasonNoDevice, {"urządzenie nie jest dostępne", "the device is not present"}},
+    {Id::ReasonNotSerial, {"urządzenie nie jest portem szeregowym", "the device is not a serial port"}},
+    {Id::ReasonSettings, {"port nie przyjmuje ustawień", "the port does not take the settings"}},
+    {Id::ReasonTimeOut, {"przekroczony czas oczekiwania", "time-out"}},
+    {Id::ReasonOther, {"błąd systemowy", "system error"}},
+    {Id::PortErrorNumbers, {" (kod %1, errno %2).", " (code %1, errno %2)."}},
+    // Ports the search could not open.
+    {Id::PortPermissionDenied,
+     {": brak uprawnień. Dodaj swojego użytkownika do grupy 'dialout' i zaloguj się ponownie.",
+      ": permission denied. Add your user to the 'dialout' group and log in again."}},
+    {Id::PortInUse, {" jest używany przez inny program.", " is used by another program."}},
     // fusion archive
     {Id::ArchiveMenu, {"Archiwum...", "Archive..."}},
     {Id::ArchiveTitle, {"Archiwum pobrań", "Download archive"}},

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(form.Pulpit->toPlainText(), text);
         QVERIFY(TForm1::IsShown(form.Pulpit) && !TForm1::IsShown(form.Grid));
 
-        list->item(1, 5)->setText(QStringLiteral("pipe B, Łęczyca"));
+        QCOMPARE(list->item(1, 5)->text().size(), 12);  // SHA-256, 12 digits
+        list->item(1, 6)->setText(QStringLiteral("pipe B, Łęczyca"));
         tav::archive::SqliteArchive a(path_.toStdString());
         QCOMPARE(QString::fromStdString(a.ListDownloads()[1].note), QString("pipe B, Łęczyca"));
         QVERIFY(tav::archive::CheckArchive(a).Intact());

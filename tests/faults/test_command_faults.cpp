@@ -8,7 +8,9 @@
 // welder again and the same command then works.
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -33,7 +35,9 @@ enum class Command { AllRecords, Period, AllFusionsText, MemoryText, Erase, Conn
 
 const QString kNotResponding =
     QStringLiteral("Welder is not responding. Check the cable or turn off/on the welder!");
-const QString kPortError = QStringLiteral("Serial port error ");
+// A lost link (cable pulled, welder off): the start of its one message.
+const QString kLinkLost = QStringLiteral(
+    "The connection to the welder was lost (cable unplugged or welder switched off). ");
 const QString kEraseFailed = QStringLiteral(
     "Unable to erase welder's memory! Check the cable or turn off/on the welder!");
 const QString kErased = QStringLiteral("Welder's memory erased!");
@@ -131,9 +135,9 @@ class CommandFaults : public QObject {
     void TableRows() {
         const auto all = Command::AllRecords;
         QTest::newRow("all records: cable pulled out after line 8")
-            << all << HangUpAfter(8) << false << kPortError << RecordsInFirstLines(8);
+            << all << HangUpAfter(8) << false << kLinkLost << RecordsInFirstLines(8);
         QTest::newRow("all records: cable pulled out before the command")
-            << all << Faults{} << true << kPortError << 0;
+            << all << Faults{} << true << kLinkLost << 0;
         QTest::newRow("all records: stall before the answer")
             << all << StallAfter(0, 3000) << false << kNotResponding << 0;
         QTest::newRow("all records: garbage lines")
@@ -146,7 +150,7 @@ class CommandFaults : public QObject {
 
         const auto period = Command::Period;
         QTest::newRow("period: cable pulled out after line 8")
-            << period << HangUpAfter(8) << false << kPortError << RecordsInFirstLines(8);
+            << period << HangUpAfter(8) << false << kLinkLost << RecordsInFirstLines(8);
         QTest::newRow("period: stall before the answer")
             << period << StallAfter(0, 3000) << false << kNotResponding << 0;
         QTest::newRow("period: answered as the memory dump")
@@ -157,7 +161,7 @@ class CommandFaults : public QObject {
     void OtherRows() {
         const auto fusions = Command::AllFusionsText;
         QTest::newRow("all fusions: cable pulled out after line 6")
-            << fusions << HangUpAfter(6) << false << kPortError << 6;
+            << fusions << HangUpAfter(6) << false << kLinkLost << 6;
         QTest::newRow("all fusions: stall past the silence limit after line 6")
             << fusions << StallAfter(6, 2000) << false << QString() << 6;
         QTest::newRow("all fusions: answered as the memory dump")
@@ -167,18 +171,20 @@ class CommandFaults : public QObject {
 
         const auto memory = Command::MemoryText;
         QTest::newRow("whole memory: cable pulled out after line 3")
-            << memory << HangUpAfter(3) << false << kPortError << 3;
+            << memory << HangUpAfter(3) << false << kLinkLost << 3;
+        // The overlong line, and the empty last line the closing byte 26 adds.
         QTest::newRow("whole memory: line longer than the buffer")
             << memory << OverlongAfter(3, 10100) << false << QString()
-            << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 1;
+            << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 2;
 
         const auto erase = Command::Erase;
-        QTest::newRow("erase: cable pulled out") << erase << Faults{} << true << QString() << -1;
+        QTest::newRow("erase: cable pulled out")
+            << erase << Faults{} << true << kEraseFailed << -1;
         QTest::newRow("erase: garbage before the reply")
             << erase << GarbagePrefix(3) << false << kEraseFailed << -1;
         QTest::newRow("erase: answered as identify")
             << erase << AnswerAs("TZERASE", "TZA") << false << kEraseFailed << -1;
-        QTest::newRow("erase: silent") << erase << Silent() << false << QString() << -1;
+        QTest::newRow("erase: silent") << erase << Silent() << false << kEraseFailed << -1;
 
         const auto connect = Command::Connect;
         QTest::newRow("connect: cable pulled out") << connect << Faults{} << true << QString()
@@ -266,6 +272,34 @@ private slots:
             QVERIFY(!Form().Connected);
         }
         QVERIFY(!Form().LongCommandRunning());
+        // A lost link ends the connection: port closed, not connected, red
+        // status; what arrived stays as incomplete data that can be saved.
+        const bool lost = message == kLinkLost || (command == Command::Erase && hangUpFirst);
+        if (lost) {
+            QVERIFY(!Form().Connected);
+            QVERIFY(!Form().Port.IsOpen());
+            QCOMPARE(Form().StatusPanelText(0), QStringLiteral("Welder disconnected..."));
+            QVERIFY(!TForm1::IsShown(Form().SBPobierzCalosc));
+            QVERIFY(!TForm1::IsMenuEnabled(Form().Narzdzia1));
+        }
+        if (message == kLinkLost && kept > 0) {
+            if (command == Command::AllRecords) {
+                QCOMPARE(shown.front(),
+                         kLinkLost + QStringLiteral("%1 of %2 records were received; the table is "
+                                                    "incomplete. Check the cable and connect again.")
+                                         .arg(kept)
+                                         .arg(kRecords));
+            }
+            QVERIFY(Form().DataModified);
+            QVERIFY(Form().DataIncomplete());
+            QVERIFY(Form().IncompleteLabel->isVisibleTo(&Form()));
+            // The caption is marked; the file name printing takes from it is not.
+            QVERIFY(Form().windowTitle().endsWith(QStringLiteral("[Incomplete data]")));
+            QVERIFY(!Form().ReportCaption().contains(QStringLiteral("Incomplete")));
+            QVERIFY(TForm1::IsShown(Form().SpeedButton3));
+            QVERIFY(Form().N23->isEnabled());
+            QVERIFY(TForm1::IsShown(Form().SpeedButton5));
+        }
         clock.reset();
 
         // The fault over: plugged in again, found again, and the command works.

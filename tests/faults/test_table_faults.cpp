@@ -65,6 +65,7 @@ private slots:
                     case ReceptionEnd::EndOfData: outcome = "end of data"; break;
                     case ReceptionEnd::NoData: outcome = "no data"; break;
                     case ReceptionEnd::Silence: outcome = "silence"; break;
+                    case ReceptionEnd::Cancelled: outcome = "cancelled"; break;
                 }
             } catch (const ECommError& e) {
                 QCOMPARE(int(e.Code), 10);  // the table download reads byte by byte

@@ -10,7 +10,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "LinkWindow.h"
+#include "core/FilePermissions.h"
 #include "core/TestClock.h"
 #include "shell/Colors.h"
 
@@ -435,6 +441,73 @@ class TestConnect : public QObject {
 
   private:
     std::unique_ptr<JumpClock> clock_;
+
+    // Ports that exist but are refused to us are named with the fix right
+    // after the first pass without a welder: COM2 held by another program,
+    // COM4 a device the user may not open. The next pass with the same
+    // ports says nothing new (the 10 s rhythm holds again).
+    void refusedPortsAreNamed_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("notResponding");
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<QString>("denied");
+        QTest::newRow("English") << 1 << kNotRespondingEn
+                                 << QStringLiteral(" is used by another program.")
+                                 << QStringLiteral(": permission denied. Add your user to the "
+                                                   "'dialout' group and log in again.");
+        QTest::newRow("Polish")
+            << 0 << kNotRespondingPl
+            << QStringLiteral(" jest u\u017Cywany przez inny program.")
+            << QStringLiteral(": brak uprawnie\u0144. Dodaj swojego u\u017Cytkownika do grupy "
+                              "'dialout' i zaloguj si\u0119 ponownie.");
+    }
+    void refusedPortsAreNamed() {
+        QFETCH(int, language);
+        QFETCH(QString, notResponding);
+        QFETCH(QString, inUse);
+        QFETCH(QString, denied);
+        LinkWindow w(WelderOn(0));
+        w.sim.AddSilentDevice(2);
+        w.sim.AddSilentDevice(4);
+        w.sim.AddSilentDevice(5);
+        const auto device = [&w](int com) {
+            char real[PATH_MAX];
+            return ::realpath(w.sim.LinkPath(com).c_str(), real) != nullptr ? QString(real)
+                                                                          : QString();
+        };
+        TCommPort other;
+        other.SetPortName("COM2");
+        other.Open();
+        QCOMPARE(::chmod(device(4).toLocal8Bit().constData(), 0), 0);
+        TForm1& form = w.Form();
+        form.InterfaceLanguage = static_cast<std::uint8_t>(language);
+        int passes = 0;
+        w.onPort = [&](const QString& port) {
+            if (port == QLatin1String("COM20?") && ++passes == 2) {
+                w.Search()->close();
+            }
+        };
+
+        bool applied = false;
+        {
+            const tav::test::FilePermissionsApply permissions;
+            applied = permissions.Active();
+            QVERIFY(!w.Connect());
+        }
+        if (!applied) {
+            QSKIP("root without the means to give up its permission override");
+        }
+
+        QCOMPARE(passes, 2);
+        const QString expected = notResponding + QStringLiteral("\n\nCOM2 (") + device(2) +
+                                 QStringLiteral(")") + inUse + QStringLiteral("\nCOM4 (") +
+                                 device(4) + QStringLiteral(")") + denied;
+        QCOMPARE(w.Platform().MessageTexts(), QStringList{expected});
+        QCOMPARE(w.Platform().Messages()[0].kind, tav::MsgKind::Error);
+        // COM5 opened: the search still shows the last port's red status.
+        QVERIFY(!form.Port.IsOpen());
+        QVERIFY(other.IsOpen());
+    }
 };
 
 QTEST_MAIN(TestConnect)

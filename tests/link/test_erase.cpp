@@ -20,6 +20,9 @@ const char* const kErasedEn = "Welder's memory erased!";
 const QString kErasedPl = QStringLiteral("Pami\u0119\u0107 zgrzewarki wymazana!");
 const char* const kFailedEn =
     "Unable to erase welder's memory! Check the cable or turn off/on the welder!";
+const QString kFailedPl = QStringLiteral(
+    "Nie mo\u017Cna wymaza\u0107 pami\u0119ci zgrzewarki! Sprawd\u017A kabel lub wy\u0142\u0105cz a "
+    "nastepnie w\u0142\u0105cz zgrzewark\u0119!");
 
 enum class Fault { None, LowerCase, Raw, Silent, HangUp };
 
@@ -56,10 +59,17 @@ class TestErase : public QObject {
             << 1 << 6 << Fault::LowerCase << QByteArray() << true << QString(kFailedEn);
         QTest::newRow("LF CR") << 1 << 6 << Fault::Raw << QByteArray("OK\n\r") << true
                                << QString(kFailedEn);
+        // Every failure after "Yes" shows the failure box: silence must not
+        // let the user believe the memory was erased.
         QTest::newRow("three bytes")
-            << 1 << 6 << Fault::Raw << QByteArray("OK\r") << true << QString();
-        QTest::newRow("silence") << 1 << 6 << Fault::Silent << QByteArray() << true << QString();
-        QTest::newRow("hang-up") << 1 << 6 << Fault::HangUp << QByteArray() << false << QString();
+            << 1 << 6 << Fault::Raw << QByteArray("OK\r") << true << QString(kFailedEn);
+        QTest::newRow("silence")
+            << 1 << 6 << Fault::Silent << QByteArray() << true << QString(kFailedEn);
+        QTest::newRow("silence, Polish") << 0 << 6 << Fault::Silent << QByteArray() << true
+                                         << kFailedPl;
+        // The welder gone: the failure box, and the connection ends.
+        QTest::newRow("hang-up")
+            << 1 << 6 << Fault::HangUp << QByteArray() << false << QString(kFailedEn);
     }
     void erase() {
         QFETCH(int, language);
@@ -127,13 +137,17 @@ class TestErase : public QObject {
             QVERIFY(w.sim.Welder().Records().empty());
         }
 
-        // The shown data and the connection stay as they were, and the
-        // program takes the next command.
+        // The shown data stays as it was, and the program takes the next
+        // command. The connection stays, unless the link was lost: then the
+        // port is closed and the window is not connected (red status).
         QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("fusion 1\nfusion 2"));
         QVERIFY(form.DataModified);
-        QVERIFY(form.Connected);
-        QVERIFY(form.Port.IsOpen());
-        QVERIFY(TForm1::IsShown(form.SBKasuj));
+        const bool lost = fault == Fault::HangUp && answer == 6;
+        QCOMPARE(form.Connected, !lost);
+        QCOMPARE(form.Port.IsOpen(), !lost);
+        QCOMPARE(TForm1::IsShown(form.SBKasuj), !lost);
+        QCOMPARE(form.StatusPanelText(0), lost ? QStringLiteral("Welder disconnected...")
+                                               : QStringLiteral("Welder connected..."));
         bool ran = false;
         form.RunCommand([&ran] { ran = true; });
         QVERIFY(ran);

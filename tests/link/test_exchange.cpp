@@ -3,6 +3,9 @@
 // the drain before every command.
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <termios.h>
+
 #include <atomic>
 #include <thread>
 
@@ -36,12 +39,53 @@ struct Welder {
     tav::link::RxBuffer rx{};
 };
 
+// A clock for the settle waits that moves only when the program sleeps or
+// when the line is sending: every drain of the output (tcdrain) takes the
+// 27 ms that 26 bytes need at 9600 baud. Times are read off it exactly, so
+// the order of drain and mark shows without measuring real time.
+class LineClock final : public tav::Clock {
+  public:
+    LineClock() { tav::SetClock(this); }
+    ~LineClock() override { tav::SetClock(nullptr); }
+    LineClock(const LineClock&) = delete;
+    LineClock& operator=(const LineClock&) = delete;
+
+    std::uint32_t Now() override { return now_; }
+    void Sleep(std::uint32_t ms) override { now_ += ms; }
+    void Sending(std::uint32_t ms) {
+        now_ += ms;
+        lastDrainEnd_ = now_;
+        ++drains_;
+    }
+    std::uint32_t LastDrainEnd() const { return lastDrainEnd_; }
+    int Drains() const { return drains_; }
+
+  private:
+    std::uint32_t now_ = 5000;
+    std::uint32_t lastDrainEnd_ = 0;
+    int drains_ = 0;
+};
+
+LineClock* g_lineClock = nullptr;
+
 }  // namespace
+
+// The port's drain, seen by the test: the frame's bytes take their time on
+// the line, then the real call.
+extern "C" int tcdrain(int fd) {
+    using Drain = int (*)(int);
+    static const auto real = reinterpret_cast<Drain>(dlsym(RTLD_NEXT, "tcdrain"));
+    if (g_lineClock != nullptr) {
+        g_lineClock->Sending(27);
+    }
+    return real(fd);
+}
 
 class TestExchange : public QObject {
     Q_OBJECT
 
 private slots:
+    void settleWaitStartsWhenTheFrameHasLeft();
     void periodFrame_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
@@ -253,6 +297,31 @@ private slots:
         QCOMPARE(w.peer.Frames(), std::vector<std::string>{"TZERASEXXXX-XXXXXXXXXXXX\r\n"});
     }
 };
+
+// The settle wait after a frame runs from the moment its last byte has left
+// the line: the welder gets its full 100 ms (identify) and 600 ms (record
+// count) to answer, however long the frame took to send.
+void TestExchange::settleWaitStartsWhenTheFrameHasLeft() {
+    Welder w;
+    LineClock clock;
+    g_lineClock = &clock;
+    const bool identified = tav::link::Identify(w.port, w.rx);
+    const std::uint32_t identifyEnd = clock.Now();
+    const int drainsAfterIdentify = clock.Drains();
+    const std::uint32_t identifyDrain = clock.LastDrainEnd();
+    const int count = tav::link::QueryRecordCount(true, w.port, w.rx);
+    const std::uint32_t countEnd = clock.Now();
+    g_lineClock = nullptr;
+
+    QVERIFY(!identified);  // nobody answers; only the timing matters
+    QCOMPARE(count, -1);
+    QCOMPARE(drainsAfterIdentify, 1);
+    QCOMPARE(clock.Drains(), 2);
+    QVERIFY2(identifyEnd - identifyDrain >= tav::link::kIdentifySettleMs,
+             qPrintable(QString::number(identifyEnd - identifyDrain)));
+    QVERIFY2(countEnd - clock.LastDrainEnd() >= tav::link::kSettleMs,
+             qPrintable(QString::number(countEnd - clock.LastDrainEnd())));
+}
 
 QTEST_GUILESS_MAIN(TestExchange)
 #include "test_exchange.moc"

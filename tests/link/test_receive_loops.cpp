@@ -12,6 +12,7 @@
 #include "PtyLine.h"
 #include "core/TestClock.h"
 #include "link/CommPort.h"
+#include "link/Exchange.h"
 #include "link/TextReception.h"
 #include "records/RecordTable.h"
 #include "records/TableReception.h"
@@ -45,7 +46,9 @@ public:
         limit = limitMs;
         longestSilence = std::max(longestSilence, silentMs);
     }
+    bool Cancelled() override { return cancel; }
     Lines lines;
+    bool cancel = false;
     std::function<void(const QByteArray&)> onLine;
     int waits = 0;
     std::uint32_t limit = 0;
@@ -75,6 +78,8 @@ public:
     }
     std::uint32_t LastLineTick() const override { return last; }
     void Pump() override { ++pumps; }
+    bool Cancelled() override { return cancel; }
+    bool cancel = false;
 
     Lines lines;
     std::function<void(const QByteArray&)> onLine;
@@ -364,6 +369,35 @@ private slots:
         QCOMPARE(int(error.Code), 10);
         QCOMPARE(int(error.LastError), EIO);
         QCOMPARE(sink.lines, Lines{"R1"});
+    }
+
+    // A cancel ends both loops at once (no silence limit waited for), with
+    // the lines received before it kept; the loop tests it every cycle.
+    void cancelEndsTheReceptionAtOnce() {
+        PtyLine line;
+        TCommPort port;
+        OpenCom3(port);
+        tav::link::RxBuffer rx{};
+
+        TableSink table;
+        table.onLine = [&table](const QByteArray& l) { table.cancel = l == "R2"; };
+        QVERIFY(line.Send("R1\nR2\nR3\nEND\n"));
+        QVERIFY(WaitQueued(port, 13));
+        QCOMPARE(tav::records::ReceiveTableLines(port, rx, table), ReceptionEnd::Cancelled);
+        QCOMPARE(table.lines, (Lines{"R1", "R2"}));
+
+        tav::link::DrainInput(port, rx);
+        TextSink text;
+        text.onLine = [&text](const QByteArray&) { text.cancel = true; };
+        std::string accumulator;
+        QVERIFY(line.Send("T1\r\nT2\r\n"));
+        QVERIFY(WaitQueued(port, 8));
+        // The whole memory waits 10 s for silence; a cancel does not.
+        QCOMPARE(tav::link::ReceiveTextLines(port, rx, TextDownloadKind::WholeMemory, accumulator,
+                                             text),
+                 tav::link::TextReceptionEnd::Cancelled);
+        // The read in progress is finished: both lines of it are kept.
+        QCOMPARE(text.lines, (Lines{"T1", "T2"}));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableView>
@@ -77,6 +78,8 @@ class TestTableDownload : public QObject {
     void unrecognisedLinesDoNotRefreshSilence();
     void overlongLineWraps();
     void hangUpKeepsRows();
+    void cancelKeepsRows_data();
+    void cancelKeepsRows();
     void changedTableSavedFirst();
 };
 
@@ -352,8 +355,9 @@ void TestTableDownload::overlongLineWraps() {
     QVERIFY(form.DataModified);
 }
 
-// The cable pulled mid-download: the port error reaches the command
-// wrapper, the wait window closes, the rows received stay.
+// The cable pulled mid-download: one message with the counts, the wait
+// window closes, the rows received stay as an incomplete table that can be
+// saved, and the window is not connected any more.
 void TestTableDownload::hangUpKeepsRows() {
     WelderRig rig;
     TForm1& form = rig.Form();
@@ -363,11 +367,70 @@ void TestTableDownload::hangUpKeepsRows() {
 
     const QStringList shown = rig.Platform().MessageTexts();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].startsWith(QStringLiteral("Serial port error 10: ")), qPrintable(shown[0]));
     QVERIFY(form.RecordsParsed > 0);
-    QCOMPARE(form.GridCells.RowCount(), form.RecordsParsed + 2);
+    QCOMPARE(shown[0], QStringLiteral("The connection to the welder was lost (cable unplugged or "
+                                      "welder switched off). %1 of %2 records were received; the "
+                                      "table is incomplete. Check the cable and connect again.")
+                           .arg(form.RecordsParsed)
+                           .arg(rig.sim.Welder().Records().size()));
+    QCOMPARE(form.GridCells.RowCount(), form.RecordsParsed + 1);
     QVERIFY(Shown(form.Grid));
-    QVERIFY(!form.DataModified);
+    QVERIFY(Shown(form.SpeedButton3));
+    QVERIFY(form.DataModified);
+    QVERIFY(!form.Connected);
+    QVERIFY(!form.Port.IsOpen());
+    VerifyCommandOver(rig);
+}
+
+// Cancel in the wait window ends the download at once: the rows received
+// stay as an incomplete table that can be saved, the connection stays, and
+// the message gives both counts in the interface language.
+void TestTableDownload::cancelKeepsRows_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("English") << 1 << QStringLiteral("Download cancelled: %1 of %2 records received.");
+    QTest::newRow("Polish") << 0
+                            << QString::fromUtf8("Pobieranie przerwane. Odebrano zgrzewów: %1 z %2.");
+}
+
+void TestTableDownload::cancelKeepsRows() {
+    QFETCH(int, language);
+    QFETCH(QString, message);
+    tav::test::SimHarness::Options options;
+    options.pace = true;  // the answer takes long enough to be cancelled
+    WelderRig rig(options, static_cast<std::uint8_t>(language));
+    TForm1& form = rig.Form();
+    TForm9* wait = form.Others().Form9;
+    bool clicked = false;
+    rig.Platform().OnProcessMessages([&] {
+        if (!clicked && form.RecordsParsed >= 3) {
+            QVERIFY(wait->isVisible());
+            QCOMPARE(wait->Button1->text(), language == 1 ? QStringLiteral("Cancel")
+                                                          : QStringLiteral("Anuluj"));
+            wait->Button1->click();
+            clicked = true;
+        }
+    });
+
+    form.SBPobierzCaloscClick();
+    rig.Platform().OnProcessMessages({});
+
+    QVERIFY(clicked);
+    const int received = form.RecordsParsed;
+    const int announced = static_cast<int>(rig.sim.Welder().Records().size());
+    QVERIFY(received >= 3 && received < announced);
+    QCOMPARE(rig.Platform().MessageTexts(), QStringList{message.arg(received).arg(announced)});
+    QCOMPARE(form.GridCells.RowCount(), received + 1);
+    QVERIFY(!form.GridCells.Cell(0, 0).empty());  // the headings are written
+    QVERIFY(Shown(form.Grid));
+    QVERIFY(Shown(form.SpeedButton3));
+    QVERIFY(form.N23->isEnabled());
+    QVERIFY(form.DataModified);
+    QVERIFY(form.DataIncomplete());
+    QVERIFY(form.windowTitle().startsWith(QLatin1Char('[')));
+    QCOMPARE(form.ReportCaption(), QString());
+    QVERIFY(form.Connected);
+    QVERIFY(form.Port.IsOpen());
     VerifyCommandOver(rig);
 }
 

@@ -556,7 +556,7 @@ void TestReportCommands::openAsksAboutUnsavedData_data() {
 }
 
 // Before opening, changed data on screen is offered for saving through Save
-// as; the file is opened whatever the outcome.
+// as; Yes whose Save as is cancelled keeps the data and opens nothing.
 void TestReportCommands::openAsksAboutUnsavedData() {
     QFETCH(QString, shown);
     QFETCH(int, rows);
@@ -576,7 +576,7 @@ void TestReportCommands::openAsksAboutUnsavedData() {
     QVERIFY(tav::test::WriteFile(path, "opened\r\n"));
 
     if (asked) {
-        // Yes runs Save as; its dialog is cancelled and the file still opens.
+        // Yes runs Save as; its dialog is cancelled.
         fx.Platform().QueueAnswer(Answer::Yes);
         fx.Platform().QueueSaveCancel();
     }
@@ -592,8 +592,15 @@ void TestReportCommands::openAsksAboutUnsavedData() {
         QVERIFY(fx.Platform().Messages().empty());
     }
     QCOMPARE(fx.Platform().UnusedAnswers(), 0);
-    QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("opened"));
-    QCOMPARE(form.windowTitle(), path);
+    if (asked) {
+        QVERIFY(form.windowTitle() != path);
+        QVERIFY(form.DataModified);
+        QCOMPARE(TForm1::IsShown(form.Grid), shown == "table");
+        QVERIFY(form.Pulpit->toPlainText() != QStringLiteral("opened"));
+    } else {
+        QCOMPARE(form.Pulpit->toPlainText(), QStringLiteral("opened"));
+        QCOMPARE(form.windowTitle(), path);
+    }
 }
 
 // A file that cannot be read is reported and nothing on screen changes.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ReportFixture.h"
+#include "core/FilePermissions.h"
 #include "reports/ReportFile.h"
 
 using tav::reports::ReportKind;
@@ -54,7 +55,8 @@ class TestReportFile : public QObject {
     void writesThroughSymbolicLink();
     void targetsThatAreNoRegularFile_data();
     void targetsThatAreNoRegularFile();
-    void readOnlyDirectory();
+    void readOnlyFileSystem();
+    void folderWithoutWritePermission();
     void fullDisk();
 };
 
@@ -202,35 +204,83 @@ void TestReportFile::targetsThatAreNoRegularFile() {
     QCOMPARE(Entries(dir.path()), (QStringList{"dir", "fifo"}));
 }
 
-// A folder the program may not write into: nothing is created, the old
-// report stays as it was.
-void TestReportFile::readOnlyDirectory() {
+// A read-only file system: nothing is created or changed, the old report
+// stays as it was.
+void TestReportFile::readOnlyFileSystem() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ScratchFileSystem scratch(dir.path());
     const std::string old = dir.filePath("raport.htm").toStdString();
-    if (::geteuid() == 0) {
-        // Permissions do not stop root: a read-only file system does.
-        if (!scratch.Mount("size=64k,mode=0755")) {
-            QSKIP("cannot mount a tmpfs here");
-        }
-        QVERIFY(WriteOld(old, kOld));
-        QVERIFY(scratch.MakeReadOnly());
-    } else {
-        QVERIFY(WriteOld(old, kOld));
-        QCOMPARE(::chmod(dir.path().toLocal8Bit().constData(), 0555), 0);
+    if (!scratch.Mount("size=64k,mode=0755")) {
+        QSKIP("cannot mount a tmpfs here");
     }
+    QVERIFY(WriteOld(old, kOld));
+    QVERIFY(scratch.MakeReadOnly());
 
     int error = 0;
     QCOMPARE(SaveFileSafely(old, "new", &error), tav::reports::kSaveOpenError);
-    QVERIFY2(error == EROFS || error == EACCES, std::strerror(error));
+    QVERIFY2(error == EROFS, std::strerror(error));
     QCOMPARE(SaveFileSafely(dir.filePath("nowy.htm").toStdString(), "new"),
              tav::reports::kSaveOpenError);
     QCOMPARE(Read(old), kOld);
     QCOMPARE(Entries(dir.path()), QStringList{"raport.htm"});
-    if (::geteuid() != 0) {
-        ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+}
+
+// A folder the user may not write into, holding a report the user may
+// write: no temporary file can be made beside it, so the report is
+// overwritten where it is (same file, same mode, also through a link). A new
+// file and a read-only report there are refused, and nothing is left over.
+void TestReportFile::folderWithoutWritePermission() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    const QString locked = dir.filePath("locked");
+    const std::string report = (locked + "/raport.htm").toStdString();
+    const std::string readOnly = (locked + "/stary.htm").toStdString();
+    const std::string link = dir.filePath("skrot.htm").toStdString();
+    QVERIFY(WriteOld(report, kOld));
+    QVERIFY(WriteOld(readOnly, kOld));
+    QCOMPARE(::chmod(report.c_str(), 0640), 0);
+    QCOMPARE(::chmod(readOnly.c_str(), 0444), 0);
+    QCOMPARE(::symlink("locked/raport.htm", link.c_str()), 0);
+    struct stat before {};
+    QCOMPARE(::stat(report.c_str(), &before), 0);
+    QCOMPARE(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
+
+    std::uint8_t written = 0;
+    std::uint8_t throughLink = 0;
+    std::uint8_t newFile = 0;
+    std::uint8_t notWritable = 0;
+    int newError = 0;
+    bool active = false;
+    {
+        const tav::test::FilePermissionsApply permissions;
+        active = permissions.Active();
+        written = SaveFileSafely(report, "new report\r\n");
+        throughLink = SaveFileSafely(link, "via link\r\n");
+        newFile = SaveFileSafely((locked + "/nowy.htm").toStdString(), "x", &newError);
+        notWritable = SaveFileSafely(readOnly, "x");
     }
+    ::chmod(locked.toLocal8Bit().constData(), 0755);
+    if (!active) {
+        QSKIP("root without the means to give up its permission override");
+    }
+
+    QCOMPARE(written, tav::reports::kSaveWritten);
+    QCOMPARE(throughLink, tav::reports::kSaveWritten);
+    QCOMPARE(Read(report), std::string("via link\r\n"));
+    struct stat after {};
+    QCOMPARE(::lstat(link.c_str(), &after), 0);
+    QVERIFY(S_ISLNK(after.st_mode));
+    QCOMPARE(::stat(report.c_str(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & 07777, mode_t{0640});
+
+    QCOMPARE(newFile, tav::reports::kSaveOpenError);
+    QCOMPARE(newError, EACCES);
+    QCOMPARE(notWritable, tav::reports::kSaveOpenError);
+    QCOMPARE(Read(readOnly), kOld);
+    QCOMPARE(Entries(locked), (QStringList{"raport.htm", "stary.htm"}));
 }
 
 // The disk fills up while the report is written: a write error, the old

@@ -125,6 +125,7 @@ class TestReportReader : public QObject {
     void loadFileLines_data();
     void loadFileLines();
     void unreadableFile();
+    void reportWithCarriageReturnsOnly();
 };
 
 void TestReportReader::extractTaggedText_data() {
@@ -503,7 +504,9 @@ void TestReportReader::loadFileLines_data() {
     QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
     QTest::newRow("no last line end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
     QTest::newRow("empty lines") << QByteArray("\r\n\r\nc\r\n") << QStringList{"", "", "c"};
-    QTest::newRow("lone CR stays") << QByteArray("x\ry\r\n") << QStringList{"x\ry"};
+    QTest::newRow("lone CR ends a line") << QByteArray("x\ry\r\n") << QStringList{"x", "y"};
+    QTest::newRow("CR only") << QByteArray("a\r\rb\r") << QStringList{"a", "", "b"};
+    QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
@@ -535,6 +538,37 @@ void TestReportReader::unreadableFile() {
     QVERIFY(!tav::reports::LoadFileLines(dir.path().toStdString(), lines, &error));
     QCOMPARE(error, EISDIR);
     QCOMPARE(lines, std::vector<std::string>{"kept"});
+}
+
+// A report whose line ends were turned into lone CRs (an old Mac editor, a
+// mail program) reads back as the same report.
+void TestReportReader::reportWithCarriageReturnsOnly() {
+    GridData grid;
+    tav::test::FillReportFixture(grid);
+    const ReportSnapshot written = tav::test::FixtureSnapshot(grid, 1);
+    std::string bytes = tav::reports::WriteHtmlReport(written);
+    std::string crOnly;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!(bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r')) {
+            crOnly += bytes[i];
+        }
+    }
+    QVERIFY(crOnly.find('\n') == std::string::npos);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("mac.htm").toStdString();
+    QCOMPARE(tav::reports::SaveFileSafely(path, crOnly), tav::reports::kSaveWritten);
+    std::vector<std::string> lines;
+    QVERIFY(tav::reports::LoadFileLines(path, lines));
+    QCOMPARE(lines, tav::reports::SplitLines(bytes));
+
+    TagCursors cursors;
+    const HtmlImportResult read = tav::reports::ImportHtmlReport(lines, cursors, 0);
+    QVERIFY(read.IsReport);
+    QCOMPARE(read.CompanyName, written.CompanyName);
+    QCOMPARE(read.Rows.size(), std::size_t{4});
+    QCOMPARE(Join(read.Rows[1]), Join(grid.Row(2)));
 }
 
 QTEST_GUILESS_MAIN(TestReportReader)

@@ -426,8 +426,9 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     }
     QCOMPARE(top, (QStringList{"Plik1", "Edycja1", "Narzdzia1", "Jzyk1", "Poczsizezgrzewark1",
                                "Pomoc1"}));
-    QCOMPARE(EntryNames(form.Plik1), (QStringList{"N01", "N13", "N23", "N1", "N32", "N41", "N2",
-                                                  "Podgldraportuzgrzewania1", "N9", "N51"}));
+    QCOMPARE(EntryNames(form.Plik1),
+             (QStringList{"N01", "N13", "N23", "N1", "N32", "N41", "N2", "Podgldraportuzgrzewania1",
+                          "N9", "Archiwum1", "NArchiwum", "N51"}));
     QCOMPARE(EntryNames(form.Edycja1),
              (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Zastpnazwlokalizacji1",
                           "N5", "Trybrcznejedycjitabeli1", "N6", "Usuzaz1"}));
@@ -951,7 +952,8 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
         form.Port.Open();
     });
     QCOMPARE(platform.MessageTexts(),
-             QStringList{"Serial port error 8: No such file or directory"});
+             QStringList{"Serial port error: cannot open COM9: the port does not exist "
+                         "(code 8, errno 2)."});
     QCOMPARE(platform.Messages()[0].kind, tav::MsgKind::Error);
     QCOMPARE(platform.Messages()[0].buttons, unsigned(tav::kBtnOk));
     // The window keeps what the command had done.
@@ -975,9 +977,11 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
     });
     form.InterfaceLanguage = 0;
     QCOMPARE(platform.MessageTexts(),
-             (QStringList{U("Błąd portu szeregowego 8: No such file or directory"),
+             (QStringList{U("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
+                            "istnieje (kod 8, errno 2)."),
                           U("Nieoczekiwany błąd: brak pamięci"),
-                          "Serial port error 8: No such file or directory"}));
+                          "Serial port error: cannot open COM9: the port does not exist "
+                          "(code 8, errno 2)."}));
 
     // While a welder command runs, the other commands are refused.
     platform.ClearMessages();

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "shell/Settings.h"
 
 using tav::SettingsRecordBytes;
@@ -87,12 +89,33 @@ private slots:
         QTemporaryDir dir;
         // No directory to create the file in.
         QCOMPARE(tav::WriteSettingsFile(Path(dir, "missing/config.cfg"), Filled(0)), 1);
-        // The name is taken by a directory: the new file cannot replace it.
+        // The name is taken by a directory: the file cannot be created.
         const std::string blocked = Path(dir, "config.cfg");
         QVERIFY(QDir(dir.path()).mkdir("config.cfg"));
-        QCOMPARE(tav::WriteSettingsFile(blocked, Filled(0)), 2);
+        QCOMPARE(tav::WriteSettingsFile(blocked, Filled(0)), 1);
         QVERIFY(QFileInfo(QString::fromStdString(blocked)).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    }
+
+    // config.cfg goes through the reports' safe writer: a link to it is
+    // followed and kept, the file keeps its mode, a full disk is a write
+    // error.
+    void writeFollowsLinksAndKeepsTheMode() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("shared"));
+        const std::string real = Path(dir, "shared/config.cfg");
+        WriteBytes(real, QByteArray(123, '\x01'));
+        QCOMPARE(::chmod(real.c_str(), 0660), 0);
+        const std::string link = Path(dir, "config.cfg");
+        QVERIFY(QFile::link(QStringLiteral("shared/config.cfg"), QString::fromStdString(link)));
+
+        QCOMPARE(tav::WriteSettingsFile(link, Filled(0x22)), 0);
+        QVERIFY(QFileInfo(QString::fromStdString(link)).isSymLink());
+        QCOMPARE(ReadBytes(real), QByteArray(123, '\x22'));
+        struct stat st {};
+        QCOMPARE(::stat(real.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t{0660});
+        QCOMPARE(tav::WriteSettingsFile("/dev/full", Filled(0)), 2);
     }
 
     void language_data() {

@@ -16,6 +16,7 @@
 #include "core/TestClock.h"
 #include "gui/WindowFixture.h"
 #include "platform/QtText.h"
+#include "records/Form9.h"
 #include "sim/Lines.h"
 
 using tav::test::SimHarness;
@@ -307,9 +308,9 @@ class TextDownloadsTest : public QObject {
         QVERIFY(TForm1::IsShown(form.Pulpit));
     }
 
-    // The cable is pulled after three lines: the port error reaches the
-    // command wrapper, the lines received stay, and the window keeps the
-    // state it had reached (the other commands usable again).
+    // The cable is pulled after three lines: one message in the interface
+    // language, the lines received stay as incomplete, saveable text, and
+    // the window is not connected any more (the other commands usable).
     void hangUpKeepsTheLinesReceived() {
         Rig rig;
         TForm1& form = rig.form;
@@ -322,9 +323,17 @@ class TextDownloadsTest : public QObject {
         QCOMPARE(rig.PulpitLines().first(), QString::fromLatin1(answer.front().c_str()));
         const QStringList messages = rig.fx.Platform().MessageTexts();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("Serial port error ")),
-                 qPrintable(messages[0]));
+        QCOMPARE(messages[0],
+                 QStringLiteral("The connection to the welder was lost (cable unplugged or welder "
+                                "switched off). 3 lines were received; the text is incomplete. "
+                                "Check the cable and connect again."));
         QVERIFY(TForm1::IsShown(form.Pulpit));
+        QVERIFY(TForm1::IsShown(form.SpeedButton3));
+        QVERIFY(form.DataModified);
+        QVERIFY(form.DataIncomplete());
+        QVERIFY(!form.Connected);
+        QVERIFY(!form.Port.IsOpen());
+        QVERIFY(!form.Others().Form9->isVisible());
         QVERIFY(!form.LongCommandRunning());
         QVERIFY(form.ToolBar1->isEnabled());
         QVERIFY(!form.Pulpit->isReadOnly());

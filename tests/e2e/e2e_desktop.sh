@@ -1,0 +1,382 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program on a real X server: tavelin under
+# xvfb-run against the simulated welder (paced at 9600 baud, published as
+# COM3 through a TAVELIN_PORTS directory), driven with real mouse and key
+# events through the X server (xdotool, XTEST), as a person uses it.
+#
+# What the window shows is read the way a user can read it, without hooks in
+# the program: window captions (xdotool getwindowname), the text of a message
+# box (selected with a triple click, read from the X selection with xclip),
+# the toolbar colour (one pixel of a screenshot, ImageMagick's import) and
+# the report file the user saves through the Save As dialog.
+#
+#   e2e_desktop.sh BUILD_DIR        (starts its own xvfb-run)
+#
+# Exit 77 (skipped) when the X tools are missing.
+set -euo pipefail
+
+build="$(cd "${1:?usage: e2e_desktop.sh BUILD_DIR}" && pwd)"
+program="$build/src/shell/tavelin"
+welder="$build/sim/tavelin-welder-sim"
+
+if [ -z "${TAVELIN_E2E_INNER:-}" ]; then
+    for tool in xvfb-run xdotool xclip import; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (scripts/setup installs the X test tools)"
+            exit 77
+        fi
+    done
+    export TAVELIN_E2E_INNER=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset QT_FATAL_WARNINGS SESSION_MANAGER
+work="$(mktemp -d "${TMPDIR:-/tmp}/tavelin-e2e.XXXXXX")"
+sim_pid=""
+prog_pid=""
+failures=0
+passed=0
+
+cleanup() {
+    [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null || true
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+log() { echo "e2e: $*"; }
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" || true
+    return 1
+}
+
+# ------------------------------------------------------------------ welder
+start_welder() {
+    rm -rf "$work/ports"
+    mkdir -p "$work/ports"
+    "$welder" --ports-dir "$work/ports" --com COM3 --pace --language en \
+        --download-time "2009.05.04 12:00" "$@" >"$work/welder.log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        [ -e "$work/ports/COM3" ] && return 0
+        sleep 0.05
+    done
+    cat "$work/welder.log" >&2
+    fail "the simulated welder did not start"
+}
+
+stop_welder() {
+    if [ -n "$sim_pid" ]; then
+        kill "$1" "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+        sim_pid=""
+    fi
+}
+
+# ------------------------------------------------------------------ program
+main_window=""
+start_program() {
+    rm -rf "$work/run"
+    mkdir -p "$work/run"
+    (cd "$work/run" && TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
+    prog_pid=$!
+    main_window=""
+    for _ in $(seq 100); do
+        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' 2>/dev/null | head -1 || true)"
+        [ -n "$main_window" ] && break
+        sleep 0.1
+    done
+    [ -n "$main_window" ] || fail "the main window did not appear"
+    sleep 0.3
+}
+
+stop_program() {
+    if [ -n "$prog_pid" ]; then
+        kill "$prog_pid" 2>/dev/null || true
+        wait "$prog_pid" 2>/dev/null || true
+        prog_pid=""
+    fi
+}
+
+# Window ids of the program's visible top-level windows other than the main
+# window (message boxes, the wait window, dialogs).
+other_windows() {
+    xdotool search --onlyvisible --pid "$prog_pid" --class '^tavelin$' 2>/dev/null |
+        grep -vx "$main_window" || true
+}
+
+# The geometry "WxH" of a window.
+size_of() {
+    xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/ *Geometry: //p'
+}
+
+# Waits for the wait window (287x125) and prints its id.
+wait_window() {
+    for _ in $(seq "${1:-100}"); do
+        for w in $(other_windows); do
+            if [ "$(size_of "$w")" = "287x125" ]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits for a window of the program other than the main window and the wait
+# window (a message box, a dialog) and prints its id.
+wait_box() {
+    for _ in $(seq "${1:-150}"); do
+        for w in $(other_windows); do
+            if [ "$(size_of "$w")" != "287x125" ]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# The text of a message box, read as a user copies it: a triple click on
+# the text selects it (the program's message text is selectable) and the X
+# primary selection then holds it.
+box_text() {
+    local box="$1" size width
+    size="$(size_of "$box")"
+    width="${size%x*}"
+    xdotool mousemove --window "$box" $((width / 2)) 22 click --repeat 3 --delay 60 1
+    sleep 0.3
+    timeout 5 xclip -o 2>/dev/null || true
+}
+
+# Closes a message box with Enter (its default button).
+close_box() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    sleep 0.1
+    xdotool key Return
+    for _ in $(seq 50); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        other_windows | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    fail "the message box did not close"
+}
+
+# Clicks at x,y relative to the main window.
+click_main() {
+    xdotool mousemove --window "$main_window" "$1" "$2" click 1
+}
+
+# The status colour at x,y of the screen: "red", "green" or "other".
+status_colour() {
+    local rgb
+    rgb="$(import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')"
+    set -- $rgb
+    if [ "${1:-0}" -gt 200 ] && [ "${2:-0}" -lt 60 ]; then
+        echo red
+    elif [ "${2:-0}" -gt 200 ] && [ "${1:-0}" -lt 60 ]; then
+        echo green
+    else
+        echo other
+    fi
+}
+
+# Places on the main window (the layout is fixed: menu bar, then the
+# 28-pixel toolbar whose status area is red when no welder is connected).
+menu_y=8
+tools_x=93
+connect_x=252
+toolbar_y=32
+status_x=700
+clear_screen_x=14
+
+connect() {
+    click_main "$connect_x" "$menu_y"
+    for _ in $(seq 150); do
+        [ "$(status_colour "$status_x" "$toolbar_y")" = green ] && break
+        sleep 0.1
+    done
+    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || fail "the welder was not found"
+    # The search window closes itself.
+    sleep 0.3
+}
+
+# Tools menu, n-th item (1 all fusions as text, 3 all records into the
+# table, 4 erase, 5 whole memory as text).
+tools_item() {
+    click_main "$tools_x" "$menu_y"
+    sleep 0.3
+    local keys=()
+    for _ in $(seq "$1"); do keys+=(Down); done
+    xdotool key "${keys[@]}" Return
+}
+
+run_case() {
+    local name="$1"
+    shift
+    log "--- $name"
+    if "$@"; then
+        passed=$((passed + 1))
+        log "ok: $name"
+    else
+        failures=$((failures + 1))
+        log "FAILED: $name"
+    fi
+    stop_program
+    stop_welder -TERM
+}
+
+# Saves the table through File > Save As, typing the name into the dialog,
+# and waits for the file.
+save_as() {
+    click_main 19 "$menu_y"
+    sleep 0.3
+    xdotool key Down Down Down Return
+    local dialog=""
+    dialog="$(wait_box 50)" || { fail "no Save As dialog"; return 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 5 "$1"
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the report $1 was not written"
+}
+
+# The number of rows a saved HTML report declares in its marker.
+report_rows() {
+    sed -n 's/^<![a-z]*report\([0-9][0-9]*\)\/.*/\1/p' "$1" | head -1
+}
+
+expect_no_window() {
+    sleep "${1:-1}"
+    local others
+    others="$(other_windows)"
+    [ -z "$others" ] || { fail "unexpected window: $(xdotool getwindowname $others 2>/dev/null)"; return 1; }
+}
+
+# ------------------------------------------------------------------ cases
+
+# Clicks on "clear screen" during a download are discarded, not replayed
+# afterwards; Cancel ends the download at once and keeps the rows received,
+# marked incomplete and saveable.
+case_cancel_keeps_rows() {
+    start_welder --generate 200 || return 1
+    start_program || return 1
+    connect || return 1
+    tools_item 3
+    local wait
+    wait="$(wait_window)" || { fail "no wait window"; return 1; }
+    sleep 0.5
+    for _ in 1 2 3; do
+        click_main "$clear_screen_x" "$toolbar_y"
+        sleep 0.2
+    done
+    xdotool key ctrl+w Delete
+    sleep 1
+    xdotool mousemove --window "$wait" 143 104 click 1
+    local box text
+    box="$(wait_box)" || { fail "no message after Cancel"; return 1; }
+    text="$(box_text "$box")"
+    log "message: $(echo "$text" | grep -i cancelled)"
+    local received
+    received="$(echo "$text" | sed -n 's/.*Download cancelled: \([0-9]*\) of 200 records received\..*/\1/p')"
+    [ -n "$received" ] || { fail "not the cancel message: $text"; return 1; }
+    [ "$received" -gt 0 ] && [ "$received" -lt 200 ] || { fail "received $received"; return 1; }
+    close_box "$box" || return 1
+    # A replayed "clear screen" would now ask whether to save the data.
+    expect_no_window 1 || return 1
+    [ "$(xdotool getwindowname "$main_window")" = "[Incomplete data]" ] ||
+        { fail "caption: $(xdotool getwindowname "$main_window")"; return 1; }
+    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || { fail "not connected"; return 1; }
+    save_as "$work/cancelled.htm" || return 1
+    [ "$(report_rows "$work/cancelled.htm")" = "$received" ] ||
+        { fail "saved $(report_rows "$work/cancelled.htm") rows, not $received"; return 1; }
+    sleep 0.3
+    [ "$(xdotool getwindowname "$main_window")" = "$work/cancelled.htm [Incomplete data]" ] ||
+        { fail "caption after saving: $(xdotool getwindowname "$main_window")"; return 1; }
+}
+
+# The cable pulled during a table download: the not-connected state (red),
+# one message with the counts, the rows received kept and saveable.
+case_lost_link_keeps_rows() {
+    start_welder --generate 40 --hang-up-after 14 || return 1
+    start_program || return 1
+    connect || return 1
+    tools_item 3
+    local box text received
+    box="$(wait_box 200)" || { fail "no message after the hang-up"; return 1; }
+    text="$(box_text "$box")"
+    log "message: $(echo "$text" | grep -i lost)"
+    received="$(echo "$text" | sed -n 's/.*switched off)\. \([0-9]*\) of 40 records were received; the table is incomplete\. Check the cable and connect again\..*/\1/p')"
+    [ -n "$received" ] || { fail "not the lost-link message: $text"; return 1; }
+    [ "$received" -gt 0 ] && [ "$received" -lt 40 ] || { fail "received $received"; return 1; }
+    [ "$(status_colour "$status_x" "$toolbar_y")" = red ] || { fail "still connected"; return 1; }
+    close_box "$box" || return 1
+    expect_no_window 0.5 || return 1
+    save_as "$work/lost.htm" || return 1
+    [ "$(report_rows "$work/lost.htm")" = "$received" ] ||
+        { fail "saved $(report_rows "$work/lost.htm") rows, not $received"; return 1; }
+}
+
+# The erase command confirmed with Yes: the failure box when the welder does
+# not answer, and when the welder is gone (which also ends the connection).
+erase_confirmed() {
+    tools_item 4
+    local question
+    question="$(wait_box)" || { fail "no erase question"; return 1; }
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    sleep 0.2
+    xdotool key y
+    for _ in $(seq 50); do
+        other_windows | grep -qx "$question" || return 0
+        sleep 0.1
+    done
+    fail "the erase question stayed"
+}
+
+case_erase_no_answer() {
+    start_welder --raw-reply 'TZERASE=X' || return 1
+    start_program || return 1
+    connect || return 1
+    erase_confirmed || return 1
+    local box text
+    box="$(wait_box 50)" || { fail "no box after the erase"; return 1; }
+    text="$(box_text "$box")"
+    echo "$text" | grep -q "Unable to erase welder's memory! Check the cable or turn off/on the welder!" ||
+        { fail "not the erase failure box: $text"; return 1; }
+    close_box "$box" || return 1
+    [ "$(status_colour "$status_x" "$toolbar_y")" = green ] || { fail "connection ended"; return 1; }
+}
+
+case_erase_welder_gone() {
+    start_welder || return 1
+    start_program || return 1
+    connect || return 1
+    stop_welder -KILL
+    erase_confirmed || return 1
+    local box text
+    box="$(wait_box 50)" || { fail "no box after the erase"; return 1; }
+    text="$(box_text "$box")"
+    echo "$text" | grep -q "Unable to erase welder's memory!" ||
+        { fail "not the erase failure box: $text"; return 1; }
+    [ "$(status_colour "$status_x" "$toolbar_y")" = red ] || { fail "still connected"; return 1; }
+    close_box "$box" || return 1
+    expect_no_window 0.5 || return 1
+}
+
+run_case "clicks discarded, Cancel keeps the rows" case_cancel_keeps_rows
+run_case "cable pulled mid-download" case_lost_link_keeps_rows
+run_case "erase without an answer" case_erase_no_answer
+run_case "erase with the welder gone" case_erase_welder_gone
+
+echo "$passed passed, $failures failed"
+[ "$failures" = 0 ]
