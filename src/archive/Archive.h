@@ -264,6 +264,12 @@ public:
     // Sets (or with an empty text clears) the note of a download; false when
     // there is no such download.
     virtual bool SetNote(std::int64_t id, std::string_view note) = 0;
+
+    // Values the program keeps beside the downloads under names of its own
+    // (the sending to a company server records how far it got); not part of
+    // the chain. "" when unset.
+    virtual std::string StateValue(std::string_view name) = 0;
+    virtual void SetStateValue(std::string_view name, std::string_view value) = 0;
 };
 
 // ------------------------------------------------------------------ schema

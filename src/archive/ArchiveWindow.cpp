@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "archive/CompanySync.h"
 #include "archive/SqliteArchive.h"
 #include "platform/Cp1250.h"
 #include "platform/QtText.h"
@@ -196,6 +197,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     auto* downloadsLayout = new QVBoxLayout(downloadsPage);
     downloadsLayout->addWidget(downloads_);
     downloadsLayout->addLayout(downloadsButtons);
+    AddCompanyPanel(downloadsPage, downloadsLayout, form_);
     tabs_->addTab(downloadsPage, QString());
 
     // Fusions.

@@ -46,6 +46,8 @@ public:
     std::vector<ChainEntry> ChainEntries(std::string_view pcId) override;
     std::optional<ChainHead> ChainHeadOf(std::string_view pcId) override;
     bool SetNote(std::int64_t id, std::string_view note) override;
+    std::string StateValue(std::string_view name) override;
+    void SetStateValue(std::string_view name, std::string_view value) override;
 
 private:
     void OpenFile();

@@ -9,6 +9,7 @@
 #include "cli/ArchiveSupport.h"
 #include "cli/Commands.h"
 #include "cli/Export.h"
+#include "cli/ServerSupport.h"
 #include "platform/Cp1250.h"
 #include "records/ColumnModel.h"
 #include "reports/HtmlImport.h"
@@ -88,6 +89,11 @@ Commands:
                             (-), codes 1, 2, 3, share accepted, fusion time
                             below the set time
 
+With --server URI (or TAVELIN_SERVER) the commands answer from the company
+archive on that PostgreSQL server, across all PCs, after sending this PC's
+waiting downloads (at most --sync-timeout SECONDS, default 10); --local
+answers from this PC's archive.
+
 Exit status 9 when check finds a changed, removed or inserted entry.
 )";
 
@@ -117,6 +123,11 @@ Polecenia:
                             w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
                             zaakceptowanych, czas zgrzewania poniżej zadanego
+
+Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
+firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
+pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
+domyślnie 10); --local odpowiada z archiwum tego komputera.
 
 Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
 )";
@@ -411,8 +422,11 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
             record.pop_back();
             out += (i == 0 ? "\n  " : ",\n  ") + record +
                    ", \"typeLine\": " + JsonString(U8(h.typeLine)) +
-                   ", \"pc\": " + JsonString(h.pcId) + ", \"downloads\": " + JsonIds(h.downloads) +
-                   "}";
+                   ", \"pc\": " + JsonString(h.pcId) + ", \"downloads\": " + JsonIds(h.downloads);
+            if (std::string pc, welder; FusionOriginParts(a, h, pc, welder)) {
+                out += ", \"pcName\": " + JsonString(pc) + ", \"welderType\": " + JsonString(welder);
+            }
+            out += "}";
         }
         out += hits.empty() ? "]\n" : "\n]\n";
     } else if (o.Has("--csv")) {
@@ -420,17 +434,26 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
         for (const std::string_view name : kFieldNames) {
             out += std::string(name) + ",";
         }
-        out += "downloads\r\n";
+        // From the company server also the PC and the welder type.
+        std::string pc, welder;
+        const bool origin = FromCompanyServer(a);
+        out += origin ? "downloads,pc,welderType\r\n" : "downloads\r\n";
         for (const auto& h : hits) {
             out += CsvField(U8(h.record.siteId));
             for (const std::string& cell : h.record.cells) {
                 out += "," + CsvField(U8(cell));
             }
-            out += "," + CsvField(Ids(h.downloads, ' ')) + "\r\n";
+            out += "," + CsvField(Ids(h.downloads, ' '));
+            if (origin && FusionOriginParts(a, h, pc, welder)) {
+                out += "," + CsvField(pc) + "," + CsvField(welder);
+            }
+            out += "\r\n";
         }
     } else {
         for (const auto& h : hits) {
-            out += TextRecord(h.record) + "  (" + Ids(h.downloads, ',') + ")\n";
+            const std::string origin = FusionOrigin(a, h);
+            out += TextRecord(h.record) + "  (" + Ids(h.downloads, ',') + ")" +
+                   (origin.empty() ? "" : "  " + origin) + "\n";
         }
     }
     r.EndProgress();
@@ -566,7 +589,7 @@ void CheckArchiveArguments(const Options& o) {
     }
     for (const std::string& option : o.given) {
         if (option == "--lang" || option == "--help" || option == "--version" ||
-            option == "--archive") {
+            option == "--archive" || IsServerOption(option)) {
             continue;
         }
         if (!sub->options.contains(option)) {
@@ -582,7 +605,7 @@ void CheckArchiveArguments(const Options& o) {
 int CmdArchive(const Options& o, Reporter& r) {
     const Sub* sub = FindSub(o);
     try {
-        auto a = OpenArchiveFor(o, r);
+        auto a = OpenAnsweringArchive(o, r);
         return sub->run(o, r, *a);
     } catch (const archive::ArchiveError& e) {
         r.Message(r.T(kArchiveError) + e.what());
@@ -621,7 +644,7 @@ int CmdVerify(const Options& o, Reporter& r) {
     }
     archive::VerifyResult result;
     try {
-        auto a = OpenArchiveFor(o, r);
+        auto a = OpenAnsweringArchive(o, r);
         result = archive::VerifyGrid(*a, grid);
     } catch (const archive::ArchiveError& e) {
         r.Message(r.T(kArchiveError) + e.what());
@@ -680,8 +703,8 @@ int CmdVerify(const Options& o, Reporter& r) {
 Command ArchiveCommand() {
     return {"archive",
             {"--archive", "--site", "--from", "--to", "--operator", "--eval", "--by", "--output",
-             "--company"},
-            {"--json", "--csv", "--raw", "--force"},
+             "--company", kServerOption, kSyncTimeoutOption},
+            {"--json", "--csv", "--raw", "--force", kLocalOption},
             {kArchiveHelpEn, kArchiveHelpPl},
             CmdArchive,
             CheckArchiveArguments};
@@ -689,8 +712,8 @@ Command ArchiveCommand() {
 
 Command VerifyCommand() {
     return {"verify",
-            {"--archive"},
-            {"--json"},
+            {"--archive", kServerOption, kSyncTimeoutOption},
+            {"--json", kLocalOption},
             {kVerifyHelpEn, kVerifyHelpPl},
             CmdVerify,
             CheckVerifyArguments};

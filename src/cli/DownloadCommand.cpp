@@ -2,6 +2,7 @@
 #include "cli/PdfOutput.h"
 
 #include "cli/ArchiveSupport.h"
+#include "cli/ServerSupport.h"
 #include "link/TextReception.h"
 #include "platform/Cp1250.h"
 #include "platform/Tick.h"
@@ -35,6 +36,9 @@ HTML name lacks it).
                    archive.sqlite; TAVELIN_ARCHIVE=off stores nothing)
   --paper a4|letter  the PDF's paper (default a4)
   --portrait       a PDF in portrait instead of landscape
+  --server URI     also send it to the company archive on this PostgreSQL
+                   server (default TAVELIN_SERVER)
+  --sync-timeout SECONDS  wait at most this long for the sending (10)
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
@@ -61,6 +65,9 @@ nazwy bez ".txt" dopisywane jest ".txt", do nazwy HTML bez ".htm" - ".htm").
                    archive.sqlite; TAVELIN_ARCHIVE=off nic nie zapisuje)
   --paper a4|letter  format papieru PDF (domyślnie a4)
   --portrait       PDF w orientacji pionowej zamiast poziomej
+  --server URI     wysyła je też do archiwum firmowego na tym serwerze
+                   PostgreSQL (domyślnie TAVELIN_SERVER)
+  --sync-timeout SEKUNDY  najdłuższe czekanie na wysłanie (10)
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
@@ -144,6 +151,7 @@ int CmdDownload(const Options& o, Reporter& r) {
     state.InterfaceLanguage = r.Lang();
 
     const StoreDownloads storing(o, r);
+    const SendToServer sending(o, r);
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -237,7 +245,8 @@ void CheckDownloadArguments(const Options& o) {
 
 Command DownloadCommand() {
     return {"download",
-            {"--port", "--from", "--to", "--company", "--output", "--archive", "--paper"},
+            {"--port", "--from", "--to", "--company", "--output", "--archive", "--paper",
+             kServerOption, kSyncTimeoutOption},
             {"--force", "--keep-partial", "--portrait"},
             kDownloadHelp,
             CmdDownload,

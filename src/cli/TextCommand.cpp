@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/ArchiveSupport.h"
+#include "cli/ServerSupport.h"
 #include "link/TextReception.h"
 #include "reports/TextReport.h"
 
@@ -49,6 +50,7 @@ int CmdText(const Options& o, Reporter& r) {
         return refused;
     }
     const StoreDownloads storing(o, r);
+    const SendToServer sending(o, r);
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -88,7 +90,7 @@ int CmdText(const Options& o, Reporter& r) {
 
 Command TextCommand() {
     return {"text",
-            {"--port", "--output", "--archive"},
+            {"--port", "--output", "--archive", kServerOption, kSyncTimeoutOption},
             {"--memory", "--force", "--keep-partial"},
             kTextHelp,
             CmdText,

@@ -1,6 +1,7 @@
 #include "shell/AppWindows.h"
 
 #include "archive/ArchiveWindow.h"
+#include "archive/CompanySync.h"
 #include "link/Wyszukaj.h"
 #include "records/Form10.h"
 #include "records/Form2.h"
@@ -67,6 +68,8 @@ AppWindows CreateAppWindows(PlatformService& platform, const std::string& settin
                         w.HelpFormEnglish.get()});
     // Every download kept in the archive, and the File menu's "Archive...".
     InstallArchive(form);
+    // Sending the downloads to the company server, when one is named.
+    CompanySync::Install(form);
     return w;
 }
 

@@ -282,6 +282,16 @@ constexpr Entry kEntries[] = {
       "Show the program's own print preview instead?"}},
     {Id::PrintFailed, {"Błąd! Nie można wydrukować danych.", "Error! The data cannot be printed."}},
     {Id::PdfCreator, {"Tavelin 3.2", "Tavelin 3.2"}},
+    // The company server
+    {Id::CompanyServer, {"Serwer firmowy:", "Company server:"}},
+    {Id::CompanySave, {"Zapisz", "Save"}},
+    {Id::CompanyNone, {"Brak serwera firmowego: pobrania zostają tylko w archiwum tego komputera.", "No company server: downloads stay in this PC's archive only."}},
+    {Id::CompanyBadAddress, {"Nieprawidłowy adres serwera: ", "Invalid server address: "}},
+    {Id::CompanyWaiting, {"Pobrania czekające na wysłanie: ", "Downloads waiting to be sent: "}},
+    {Id::CompanyLastSent, {"; ostatnie pełne wysłanie: ", "; last complete sending: "}},
+    {Id::CompanyNeverSent, {"jeszcze nie było", "none yet"}},
+    {Id::CompanySending, {" (wysyłanie...)", " (sending...)"}},
+    {Id::CompanyFailed, {"; ostatnia próba nieudana: ", "; the last attempt failed: "}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

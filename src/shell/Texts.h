@@ -242,6 +242,17 @@ enum class Id {
     PrintFailed,       // the printer would not start or failed on the way
     PdfCreator,        // the PDF's creator
 
+    // ------------------------------------------------ the company server
+    CompanyServer,             // "Company server:" before the address
+    CompanySave,               // button keeping the address
+    CompanyNone,               // no server named
+    CompanyBadAddress,         // followed by why
+    CompanyWaiting,            // followed by the number waiting
+    CompanyLastSent,           // "; last sent: ", followed by a time
+    CompanyNeverSent,          // in place of that time
+    CompanySending,            // a sending runs now
+    CompanyFailed,             // followed by the error of the last sending
+
     Count_
 };
 

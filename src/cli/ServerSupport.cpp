@@ -1,0 +1,204 @@
+#include "cli/ServerSupport.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "archive/ArchiveLogic.h"
+#include "archive/SqliteArchive.h"
+#include "archive/postgres/PgArchive.h"
+#include "archive/postgres/PgConnection.h"
+#include "cli/ArchiveSupport.h"
+#include "platform/Cp1250.h"
+
+namespace tav::cli {
+namespace {
+
+constexpr Pair kBadTimeout{"--sync-timeout przyjmuje liczbę sekund: ",
+                           "--sync-timeout takes a number of seconds: "};
+constexpr Pair kBadServer{"nieprawidłowy adres serwera: ", "invalid server address: "};
+constexpr Pair kLeft1{"Do serwera firmowego nie wysłano jeszcze pobrań: ",
+                      "Downloads not yet sent to the company server: "};
+constexpr Pair kLeft2{"; zostaną wysłane później.", "; they will be sent later."};
+constexpr Pair kLeftWhy{" (", " ("};
+constexpr Pair kAnswering1{"Odpowiedź z archiwum firmowego na serwerze ",
+                           "Answering from the company archive on "};
+constexpr Pair kAnswering2{" (wszystkie komputery); --local: tylko ten komputer.",
+                           " (all PCs); --local answers from this PC's archive."};
+constexpr Pair kNoServer{"Nie można połączyć się z serwerem firmowym (--local: archiwum tego komputera): ",
+                         "Cannot reach the company server (--local answers from this PC's archive): "};
+
+std::unique_ptr<archive::Archive> OpenLocalQuietly(const std::string& path) {
+    return std::make_unique<archive::SqliteArchive>(path);
+}
+
+// Says what is left for later, when anything is.
+void TellLeft(const archive::SendOutcome& outcome, Reporter& r) {
+    if (outcome.complete || outcome.pending == 0) {
+        return;
+    }
+    std::string line = r.T(kLeft1) + std::to_string(outcome.pending) + r.T(kLeft2);
+    if (!outcome.error.empty()) {
+        line.pop_back();
+        line += r.T(kLeftWhy) + outcome.error + ").";
+    }
+    r.Message(line);
+}
+
+std::string Trimmed(std::string_view text) {
+    return std::string(archive::TrimBlanks(text));
+}
+
+}  // namespace
+
+bool IsServerOption(std::string_view option) {
+    return option == kServerOption || option == kSyncTimeoutOption || option == kLocalOption;
+}
+
+std::optional<std::string> ServerOf(const Options& o, Reporter& r) {
+    std::optional<std::string> server = archive::ServerAddressFromEnvironment(o.Value(kServerOption));
+    if (server) {
+        if (const std::string problem = archive::pg::CheckServerAddress(*server); !problem.empty()) {
+            throw UsageError(r.T(kBadServer) + problem);
+        }
+    }
+    return server;
+}
+
+double SyncTimeoutOf(const Options& o, Reporter& r) {
+    const std::optional<std::string> value = o.Value(kSyncTimeoutOption);
+    if (!value) {
+        return 10;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(value->c_str(), &end);
+    if (value->empty() || end == value->c_str() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
+        throw UsageError(r.T(kBadTimeout) + *value);
+    }
+    return seconds;
+}
+
+// ------------------------------------------------------------------ sending
+
+SendToServer::SendToServer(const Options& o, Reporter& r) : r_(r) {
+    const std::optional<std::string> server = ServerOf(o, r);
+    const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"));
+    timeout_ = SyncTimeoutOf(o, r);
+    if (!server || !path) {
+        return;
+    }
+    server_ = *server;
+    archive::SendOptions options;
+    options.pcName = archive::DefaultPcName();
+    options.renamePc = archive::PcNameChosen();
+    options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout_, 30.0)));
+    const std::string local = *path;
+    sender_ = std::make_unique<archive::BackgroundSender>(
+        server_, [local] { return OpenLocalQuietly(local); }, options);
+    // What waits from earlier runs goes now, while the command works.
+    sender_->Kick();
+    next_ = link::CurrentDownloadObserver();
+    link::SetDownloadObserver(this);
+}
+
+SendToServer::~SendToServer() {
+    if (!sender_) {
+        return;
+    }
+    link::SetDownloadObserver(next_);
+    TellLeft(sender_->Finish(timeout_), r_);
+}
+
+void SendToServer::DownloadEnded(archive::DownloadFacts& facts) {
+    if (next_ != nullptr) {
+        next_->DownloadEnded(facts);
+    }
+    sender_->Kick();
+}
+
+// ------------------------------------------------------------------ answering
+
+std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporter& r) {
+    const std::optional<std::string> server = ServerOf(o, r);
+    const double timeout = SyncTimeoutOf(o, r);
+    if (!server || o.Has(kLocalOption)) {
+        return OpenArchiveFor(o, r);
+    }
+    // This PC's own downloads first, so that the answer includes them (not
+    // asking the server when the local archive knows of none waiting).
+    const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"));
+    bool waiting = false;
+    if (path) {
+        try {
+            archive::SqliteArchive local(*path);
+            waiting = archive::LocalSendState(local, *server).pending > 0;
+        } catch (const archive::ArchiveError&) {
+            waiting = false;  // said by the local archive's own commands
+        }
+    }
+    if (waiting) {
+        archive::SendOptions options;
+        options.pcName = archive::DefaultPcName();
+        options.renamePc = archive::PcNameChosen();
+        options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
+        const std::string local = *path;
+        archive::BackgroundSender sender(*server, [local] { return OpenLocalQuietly(local); }, options);
+        sender.Kick();
+        const archive::SendOutcome outcome = sender.Finish(timeout);
+        if (outcome.reached) {
+            TellLeft(outcome, r);
+        }
+    }
+    archive::PgArchive::Options options;
+    options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
+    try {
+        auto company = std::make_unique<archive::PgArchive>(*server, options);
+        r.Message(r.T(kAnswering1) + *server + r.T(kAnswering2));
+        return company;
+    } catch (const archive::ArchiveError& e) {
+        if (archive::ServerUnreachable(e)) {
+            throw archive::ArchiveError(r.T(kNoServer) + e.what());
+        }
+        throw;
+    }
+}
+
+bool FromCompanyServer(archive::Archive& a) {
+    return dynamic_cast<archive::PgArchive*>(&a) != nullptr;
+}
+
+bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::string& pc, std::string& welder) {
+    auto* company = dynamic_cast<archive::PgArchive*>(&a);
+    if (company == nullptr) {
+        return false;
+    }
+    // The PCs' names, once per program run; a name two PCs share is told
+    // apart by the start of the PC id.
+    static std::map<std::string, std::string> shown;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        const std::map<std::string, std::string> names = company->PcNames();
+        std::map<std::string, int> uses;
+        for (const auto& [id, name] : names) {
+            ++uses[name];
+        }
+        for (const auto& [id, name] : names) {
+            shown[id] = name.empty() ? id.substr(0, 8) : uses[name] > 1 ? name + "#" + id.substr(0, 6) : name;
+        }
+    }
+    const auto found = shown.find(hit.pcId);
+    pc = found != shown.end() ? found->second : hit.pcId.substr(0, 8);
+    welder = cp1250::ToUtf8(Trimmed(hit.typeLine));
+    return true;
+}
+
+std::string FusionOrigin(archive::Archive& a, const archive::FusionHit& hit) {
+    std::string pc;
+    std::string welder;
+    if (!FusionOriginParts(a, hit, pc, welder)) {
+        return {};
+    }
+    return pc + " | " + welder;
+}
+
+}  // namespace tav::cli

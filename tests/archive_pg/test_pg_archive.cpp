@@ -1,0 +1,433 @@
+// The company archive engine and the sending of local downloads, against a
+// real PostgreSQL server (one per run of this program, a database per test).
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "archive/ArchiveLogic.h"
+#include "archive/SqliteArchive.h"
+#include "archive/postgres/PgArchive.h"
+#include "archive/postgres/PgConnection.h"
+#include "archive/postgres/ServerSync.h"
+#include "pg/DownloadSamples.h"
+#include "pg/PgServer.h"
+
+using namespace tav::archive;
+using tav::test::PgServer;
+using tav::test::SampleRecords;
+using tav::test::TableDownloadOf;
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Everything an engine hands back, as text, so that two engines' answers
+// compare in one QCOMPARE with a readable difference.
+std::string Dump(const StoredDownload& d) {
+    std::ostringstream out;
+    out << d.id << ' ' << d.uid << ' ' << d.pcId << ' ' << d.seq << ' ' << KindName(d.facts.kind) << ' '
+        << EndName(d.facts.end) << ' ' << Hex(d.facts.frame) << ' ' << Hex(d.facts.port) << ' '
+        << Hex(d.facts.device) << ' ' << d.facts.startedAt << ' ' << d.facts.endedAt << ' ' << Hex(d.facts.typeLine)
+        << ' ' << d.facts.announced << ' ' << d.facts.received << ' ' << int(d.facts.interfaceLanguage) << ' '
+        << d.facts.programVersion << ' ' << Hex(d.facts.bytes) << ' ' << d.bytesSha256 << ' ' << d.contentSha256
+        << ' ' << d.prevChainSha256 << ' ' << d.chainSha256 << ' ' << Hex(d.note) << '\n';
+    for (const FusionRecord& r : d.fusions) {
+        out << Hex(r.siteId) << ' ' << Hex(r.line);
+        for (const std::string& cell : r.cells) {
+            out << ' ' << Hex(cell);
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const std::vector<DownloadSummary>& list) {
+    std::ostringstream out;
+    for (const DownloadSummary& d : list) {
+        out << d.id << ' ' << d.uid << ' ' << KindName(d.kind) << ' ' << EndName(d.end) << ' ' << d.startedAt << ' '
+            << Hex(d.typeLine) << ' ' << d.announced << ' ' << d.received << ' ' << d.bytesSha256 << ' '
+            << Hex(d.note) << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const std::vector<FusionHit>& hits) {
+    std::ostringstream out;
+    for (const FusionHit& h : hits) {
+        out << h.index.key << ' ' << h.index.cellsKey << ' ' << h.index.dateIso << ' ' << Hex(h.index.time) << ' '
+            << Hex(h.index.number) << ' ' << Hex(h.index.operatorNr) << ' ' << Hex(h.index.evaluation) << ' '
+            << Hex(h.typeLine) << ' ' << h.pcId << ' ' << Hex(h.record.siteId) << ' ' << Hex(h.record.line);
+        for (const std::int64_t id : h.downloads) {
+            out << ' ' << id;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const CheckReport& report) {
+    std::ostringstream out;
+    out << report.pcs << " PCs, " << report.entries << " entries\n";
+    for (const CheckProblem& p : report.problems) {
+        out << p.pcId << ' ' << p.seq << ' ' << p.id << ' ' << p.what << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const std::vector<StatsRow>& rows) {
+    std::ostringstream out;
+    for (const StatsRow& r : rows) {
+        out << Hex(r.group) << ' ' << r.fusions << ' ' << r.accepted << ' ' << r.rejected << ' ' << r.code1 << ' '
+            << r.code2 << ' ' << r.code3 << ' ' << r.shortTime << '\n';
+    }
+    return out.str();
+}
+
+std::string Stamp(int day, int hour) {
+    char text[40];
+    std::snprintf(text, sizeof text, "2026-01-%02dT%02d:00:00.000Z", day, hour);
+    return text;
+}
+
+// A local archive in a folder of its own.
+struct LocalPc {
+    QTemporaryDir dir;
+    std::string path = dir.filePath(QStringLiteral("archive.sqlite")).toStdString();
+    std::unique_ptr<SqliteArchive> archive = std::make_unique<SqliteArchive>(path);
+};
+
+// The database of a URI made by PgServer ("postgresql:///NAME?...").
+std::string DbName(const std::string& uri) {
+    return uri.substr(14, uri.find('?') - 14);
+}
+
+std::string Count(PgServer& pg, const std::string& uri, const std::string& table) {
+    return pg.Exec(DbName(uri), "SELECT count(*) FROM tavelin." + table);
+}
+
+SendOptions Quick(const std::string& name = "pc") {
+    SendOptions options;
+    options.connectTimeout = 5;
+    options.pcName = name;
+    return options;
+}
+
+}  // namespace
+
+class TestPgArchive : public QObject {
+    Q_OBJECT
+
+private:
+    PgServer* pg_ = nullptr;
+
+private slots:
+    void initTestCase() {
+        try {
+            pg_ = &PgServer::Shared();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    // The same downloads sent to the server give the same answers there as
+    // in the local archive: lists, every download with its records, fusion
+    // searches, the check and the statistics.
+    void sameAnswersAsLocal() {
+        const std::string uri = pg_->CreateDatabase();
+        LocalPc pc;
+        const auto storeA = SampleRecords(40, 11);
+        const auto storeB = SampleRecords(25, 12, 2);
+        StoreDownload(*pc.archive, TableDownloadOf(storeA, Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(storeB, Stamp(6, 9), tav::sim::Language::Polish));
+        // The same welder memory again: the same fusions, a second download.
+        StoreDownload(*pc.archive, TableDownloadOf(storeA, Stamp(7, 10)));
+        DownloadFacts cut = TableDownloadOf(storeB, Stamp(8, 11));
+        cut.bytes.resize(cut.bytes.size() / 2);
+        cut.end = DownloadEnd::LinkLost;
+        StoreDownload(*pc.archive, cut);
+        DownloadFacts text = TableDownloadOf(storeA, Stamp(9, 12));
+        text.kind = DownloadKind::Text;
+        StoreDownload(*pc.archive, text);
+        // A note that is not UTF-8 (bytes typed on a Windows-1250 console).
+        QVERIFY(pc.archive->SetNote(2, "odbi\xf3r \xb3\xb9ka"));
+
+        const SendOutcome sent = SendPending(*pc.archive, uri, Quick());
+        QVERIFY2(sent.error.empty(), sent.error.c_str());
+        QVERIFY(sent.reached && sent.complete);
+        QCOMPARE(sent.sent, std::size_t{5});
+        QCOMPARE(sent.pending, std::size_t{0});
+
+        PgArchive server(uri, {});
+        Archive& local = *pc.archive;
+        QCOMPARE(Dump(server.ListDownloads()), Dump(local.ListDownloads()));
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            const auto a = local.ShowDownload(id);
+            const auto b = server.ShowDownload(id);
+            QCOMPARE(b.has_value(), a.has_value());
+            if (a) {
+                QCOMPARE(Dump(*b), Dump(*a));
+                QCOMPARE(Dump(*server.ShowDownloadByUid(a->uid)), Dump(*a));
+            }
+        }
+
+        const std::string site = storeA.front().siteId;
+        const std::string someOperator(TrimBlanks(storeA[3].fields[tav::sim::kOperator]));
+        const auto with = [](auto set) {
+            FusionFilter filter;
+            set(filter);
+            return filter;
+        };
+        const std::vector<std::pair<const char*, FusionFilter>> filters = {
+            {"all", {}},
+            {"site", with([&](FusionFilter& f) { f.site = site; })},
+            {"site, from", with([&](FusionFilter& f) { f.site = site, f.from = "2009-03-20"; })},
+            {"from, to", with([](FusionFilter& f) { f.from = "2009-03-10", f.to = "2009-04-01"; })},
+            {"to", with([](FusionFilter& f) { f.to = "2009-03-15"; })},
+            {"operator", with([&](FusionFilter& f) { f.operatorNr = someOperator; })},
+            {"evaluation", with([](FusionFilter& f) { f.evaluations = {"+", "2"}; })},
+            {"limit", with([](FusionFilter& f) { f.limit = 7; })},
+            {"nothing", with([](FusionFilter& f) { f.site = std::string("\xa3" "ASK"); })},
+        };
+        for (const auto& [name, filter] : filters) {
+            const std::string expected = Dump(local.SearchFusions(filter));
+            QVERIFY2(!expected.empty() || std::string(name) == "nothing", name);
+            QVERIFY2(Dump(server.SearchFusions(filter)) == expected, name);
+            QCOMPARE(Dump(Statistics(server, filter, StatsBy::Site)), Dump(Statistics(local, filter, StatsBy::Site)));
+        }
+        const std::vector<FusionHit> all = local.SearchFusions({});
+        QVERIFY(all.size() >= storeA.size() + storeB.size());
+        const std::vector<std::string> keys = {all[0].index.cellsKey, all[30].index.cellsKey, "0"};
+        QCOMPARE(Dump(server.FusionsByCells(keys)), Dump(local.FusionsByCells(keys)));
+        const FusionIndex& at = all[45].index;
+        QCOMPARE(Dump(server.FusionsAt(at.dateIso, at.time, at.number)),
+                 Dump(local.FusionsAt(at.dateIso, at.time, at.number)));
+        QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)), Dump(Statistics(local, {}, StatsBy::Month)));
+
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(check.Intact(), Dump(check).c_str());
+        QCOMPARE(Dump(check), Dump(CheckArchive(local)));
+        QCOMPARE(server.PcNames().at(local.PcId()), std::string("pc"));
+    }
+
+    // A fresh database gets the schema; opening again keeps it; a schema
+    // from a newer program, or an address carrying a password, is refused.
+    void schemaAndAddress() {
+        const std::string uri = pg_->CreateDatabase();
+        {
+            PgArchive first(uri, {});
+            QCOMPARE(first.SchemaVersion(), 1);
+        }
+        PgArchive second(uri, {});
+        QCOMPARE(second.SchemaVersion(), 1);
+        QCOMPARE(pg_->Exec(DbName(uri), "SELECT count(*) FROM tavelin.meta"), std::string("1"));
+
+        pg_->Exec(DbName(uri), "UPDATE tavelin.meta SET value = '99' WHERE key = 'schema_version'");
+        try {
+            PgArchive newer(uri, {});
+            QFAIL("a newer schema was accepted");
+        } catch (const ArchiveError& e) {
+            QVERIFY(!ServerUnreachable(e));
+            QVERIFY2(std::string(e.what()).find("newer program") != std::string::npos, e.what());
+        }
+
+        QVERIFY(!tav::archive::pg::CheckServerAddress("postgresql://clerk:secret@host/db").empty());
+        QVERIFY(!tav::archive::pg::CheckServerAddress("host=h password=secret").empty());
+        QVERIFY(!tav::archive::pg::CheckServerAddress("postgresql://host/db?password=x").empty());
+        QVERIFY(!tav::archive::pg::CheckServerAddress("nonsense=1").empty());
+        QCOMPARE(tav::archive::pg::CheckServerAddress("postgresql://clerk@host/db"), std::string());
+    }
+
+    // With the server out of reach the round fails quietly: the local
+    // archive keeps everything and counts it as waiting; once the server is
+    // there, everything goes, and a second round sends nothing again.
+    void offlineThenOnline() {
+        const std::string uri = pg_->CreateDatabase();
+        const std::string nowhere = "postgresql:///x?host=/nonexistent-tavelin&user=tavelin";
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 1), Stamp(1, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 2), Stamp(1, 9)));
+
+        SendOutcome out = SendPending(*pc.archive, nowhere, Quick());
+        QVERIFY(!out.reached && !out.complete);
+        QCOMPARE(out.pending, std::size_t{2});
+        QVERIFY(!out.error.empty());
+        QCOMPARE(LocalSendState(*pc.archive, nowhere).pending, std::size_t{2});
+        QCOMPARE(LocalSendState(*pc.archive, nowhere).lastSuccess, std::string());
+
+        out = SendPending(*pc.archive, uri, Quick());
+        QVERIFY(out.complete);
+        QCOMPARE(out.sent, std::size_t{2});
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 3), Stamp(1, 10)));
+        QCOMPARE(LocalSendState(*pc.archive, uri).pending, std::size_t{1});
+        out = SendPending(*pc.archive, uri, Quick());
+        QCOMPARE(out.sent, std::size_t{1});
+        out = SendPending(*pc.archive, uri, Quick());
+        QVERIFY(out.complete);
+        QCOMPARE(out.sent, std::size_t{0});
+        const SendState state = LocalSendState(*pc.archive, uri);
+        QCOMPARE(state.pending, std::size_t{0});
+        QVERIFY(state.lastSuccess.size() == 20 && state.lastSuccess.back() == 'Z');
+        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("3"));
+        // The server remembered nothing for the address that never answered.
+        QCOMPARE(LocalSendState(*pc.archive, nowhere).pending, std::size_t{3});
+    }
+
+    // Four PCs send at the same time, two of them downloads of the same
+    // welder memory (the same fusions): every download arrives once, every
+    // fusion is stored once with all its downloads, and every chain checks.
+    void fourPcsAtOnce() {
+        const std::string uri = pg_->CreateDatabase();
+        std::vector<std::unique_ptr<LocalPc>> pcs;
+        std::set<std::string> fusionKeys;
+        for (int p = 0; p < 4; ++p) {
+            pcs.push_back(std::make_unique<LocalPc>());
+            // PCs 0 and 1 read the same welder, each three times.
+            const auto store = SampleRecords(60, static_cast<std::uint32_t>(100 + (p == 1 ? 0 : p)));
+            for (int d = 0; d < 3; ++d) {
+                StoreDownload(*pcs.back()->archive, TableDownloadOf(store, Stamp(10 + d, 8 + p)));
+            }
+            for (const FusionHit& hit : pcs.back()->archive->SearchFusions({})) {
+                fusionKeys.insert(hit.index.key);
+            }
+        }
+        std::vector<SendOutcome> outcomes(4);
+        std::vector<std::thread> threads;
+        for (int p = 0; p < 4; ++p) {
+            const std::string path = pcs[static_cast<std::size_t>(p)]->path;
+            threads.emplace_back([&outcomes, path, uri, p] {
+                SqliteArchive local(path);
+                outcomes[static_cast<std::size_t>(p)] = SendPending(local, uri, Quick("pc" + std::to_string(p)));
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (const SendOutcome& out : outcomes) {
+            QVERIFY2(out.complete, out.error.c_str());
+            QCOMPARE(out.sent, std::size_t{3});
+        }
+        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("12"));
+        QCOMPARE(Count(*pg_, uri, "fusions"), std::to_string(fusionKeys.size()));
+        QCOMPARE(pg_->Exec(DbName(uri), "SELECT count(*) FROM tavelin.download_fusions"),
+                 std::to_string(4 * 3 * 60));
+
+        PgArchive server(uri, {});
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(check.Intact(), Dump(check).c_str());
+        QCOMPARE(check.pcs, std::size_t{4});
+        QCOMPARE(server.PcNames().size(), std::size_t{4});
+        // A fusion of the shared welder came in the three downloads of each
+        // of the two PCs; any other in the three of its PC.
+        const std::vector<FusionHit> hits = server.SearchFusions({});
+        QCOMPARE(hits.size(), fusionKeys.size());
+        QCOMPARE(std::count_if(hits.begin(), hits.end(), [](const FusionHit& h) { return h.downloads.size() == 6; }),
+                 std::ptrdiff_t{60});
+        QCOMPARE(std::count_if(hits.begin(), hits.end(), [](const FusionHit& h) { return h.downloads.size() == 3; }),
+                 std::ptrdiff_t{120});
+        for (const auto& pc : pcs) {
+            QCOMPARE(SendPending(*pc->archive, uri, Quick()).sent, std::size_t{0});
+        }
+        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("12"));
+    }
+
+    // The server stopped while a download is being sent (its rows written,
+    // its transaction open): nothing of it is on the server afterwards, and
+    // the next sending completes the chain.
+    void serverStoppedMidSend() {
+        const std::string uri = pg_->CreateDatabase();
+        const std::string db = DbName(uri);
+        LocalPc pc;
+        for (int d = 0; d < 3; ++d) {
+            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
+        }
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        for (int d = 3; d < 6; ++d) {
+            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
+        }
+
+        // Another session holds the chain heads, so the sender stops inside
+        // its first transaction, after the download and its fusions.
+        auto blocker = tav::archive::pg::Connection::Open(uri, 5);
+        blocker->Exec("BEGIN");
+        blocker->Exec("LOCK TABLE tavelin.chain_heads IN EXCLUSIVE MODE");
+        BackgroundSender sender(
+            uri, [&] { return std::make_unique<SqliteArchive>(pc.path); }, Quick());
+        sender.Kick();
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i) {
+            waiting = pg_->Exec(db, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                    "AND query LIKE '%chain_heads%'") != "0";
+            if (!waiting) {
+                QTest::qWait(20);
+            }
+        }
+        QVERIFY2(waiting, "the sender never reached the locked table");
+        pg_->Stop(PgServer::StopMode::Immediate);
+        blocker.reset();
+        const SendOutcome cut = sender.Finish(30);
+        QVERIFY(!cut.complete);
+        QCOMPARE(cut.pending, std::size_t{3});
+
+        pg_->Start();
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("3"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"), std::string("600"));
+        QCOMPARE(pg_->Exec(db, "SELECT max(first_download) FROM tavelin.fusions"), std::string("3"));
+        {
+            PgArchive server(uri, {});
+            QVERIFY(CheckArchive(server).Intact());
+        }
+        const SendOutcome rest = SendPending(*pc.archive, uri, Quick());
+        QVERIFY2(rest.complete, rest.error.c_str());
+        QCOMPARE(rest.sent, std::size_t{3});
+        PgArchive server(uri, {});
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(check.Intact(), Dump(check).c_str());
+        QCOMPARE(check.entries, std::size_t{6});
+        QCOMPARE(Dump(server.SearchFusions({})), Dump(pc.archive->SearchFusions({})));
+    }
+
+    // A download changed or removed on the server is named by the check of
+    // its PC's chain.
+    void tamperingOnTheServer() {
+        const std::string uri = pg_->CreateDatabase();
+        const std::string db = DbName(uri);
+        LocalPc pc;
+        for (int d = 0; d < 3; ++d) {
+            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(10, 60 + d), Stamp(21, 8 + d)));
+        }
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const std::string pcId = pc.archive->PcId();
+
+        pg_->Exec(db, "UPDATE tavelin.downloads SET bytes = overlay(bytes placing '\\x00'::bytea from 300) "
+                      "WHERE seq = 2");
+        CheckReport check = CheckArchive(server);
+        QVERIFY(!check.Intact());
+        QCOMPARE(check.problems.front().pcId, pcId);
+        QCOMPARE(check.problems.front().seq, std::int64_t{2});
+        QCOMPARE(check.problems.front().what, std::string("bytes changed"));
+
+        pg_->Exec(db, "DELETE FROM tavelin.download_fusions WHERE download_id = 3;"
+                      "DELETE FROM tavelin.fusions WHERE first_download = 3;"
+                      "DELETE FROM tavelin.downloads WHERE id = 3");
+        check = CheckArchive(server);
+        QVERIFY(std::any_of(check.problems.begin(), check.problems.end(), [](const CheckProblem& p) {
+            return p.seq == 3 && p.what == "entry missing";
+        }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgArchive)
+#include "test_pg_archive.moc"
