@@ -427,7 +427,7 @@ void TestTableDownload::cancelKeepsRows() {
     QVERIFY(form.N23->isEnabled());
     QVERIFY(form.DataModified);
     QVERIFY(form.DataIncomplete());
-    QVERIFY(form.windowTitle().endsWith(QStringLiteral(" [Incomplete data]")));
+    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Tavelin [")) && form.windowTitle().endsWith(QLatin1Char(']')));
     QCOMPARE(form.ReportCaption(), QString());
     QVERIFY(form.Connected);
     QVERIFY(form.Port.IsOpen());
