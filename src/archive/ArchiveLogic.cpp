@@ -57,20 +57,6 @@ public:
     std::vector<std::string> lines;
 };
 
-// The empty row that follows the last record while a download runs.
-void DropOpenRow(records::GridData& grid) {
-    const int last = grid.RowCount() - 1;
-    if (last < 2) {
-        return;
-    }
-    for (const std::string& cell : grid.Row(last)) {
-        if (!cell.empty()) {
-            return;
-        }
-    }
-    grid.SetRowCount(last);
-}
-
 }  // namespace
 
 std::string_view KindName(DownloadKind kind) {

@@ -107,21 +107,6 @@ class TableCollector final : public records::TableLineSink {
     std::int32_t shown_ = -1;
 };
 
-// The rows received before a failure, without the empty row that follows
-// the last record while a download runs.
-void DropOpenRow(records::GridData& grid) {
-    const int last = grid.RowCount() - 1;
-    if (last < 2) {
-        return;
-    }
-    for (const std::string& cell : grid.Row(last)) {
-        if (!cell.empty()) {
-            return;
-        }
-    }
-    grid.SetRowCount(last);
-}
-
 int CmdDownload(const Options& o, Reporter& r) {
     if (!o.output) {
         throw UsageError(r.T(msg::kNeedOutput));

@@ -84,4 +84,17 @@ void GridData::DeleteRows(int top, int bottom) {
     }
 }
 
+void DropOpenRow(GridData& grid) {
+    const int last = grid.RowCount() - 1;
+    if (last < 2) {
+        return;
+    }
+    for (const std::string& cell : grid.Row(last)) {
+        if (!cell.empty()) {
+            return;
+        }
+    }
+    grid.SetRowCount(last);
+}
+
 }  // namespace tav::records

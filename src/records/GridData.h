@@ -53,4 +53,8 @@ private:
     GridObserver* observer_ = nullptr;
 };
 
+// Drops the empty row that follows the last record while a download runs,
+// so the rows received before a download ended early stand alone.
+void DropOpenRow(GridData& grid);
+
 }  // namespace tav::records
