@@ -82,7 +82,13 @@ main_window=""
 start_program() {
     rm -rf "$work/run"
     mkdir -p "$work/run"
-    (cd "$work/run" && XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
+    # In the sanitized build: the X keyboard library reads a name with
+    # strndup past its terminator-less buffer, which the strict string check
+    # reports although strndup stops at its length; that check is off here.
+    local asan="${ASAN_OPTIONS:-}"
+    asan="${asan//strict_string_checks=1/strict_string_checks=0}"
+    (cd "$work/run" && ASAN_OPTIONS="$asan" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
     prog_pid=$!
     main_window=""
     # Up to 30 s: a loaded machine (or the sanitizer build) starts slowly.
