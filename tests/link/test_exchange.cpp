@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -257,21 +258,39 @@ private slots:
     // before a busy machine could starve the talker into a pause.
     void drainEndsAgainstANonStopTalker() {
         tav::test::ScaledClock clock(0xFFFFFF00u, 10);
-        Welder w;
-        std::atomic<bool> stop = false;
-        std::thread talker([&w, &stop] {
-            const std::string chunk(8, 'x');
-            while (!stop) {
-                w.line.Send(chunk);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A starved talker (a loaded machine, the sanitized build) can fall
+        // silent for longer than the inter-byte time-out, and a quiet line
+        // rightly ends the drain early. Such a run says nothing about a line
+        // that never pauses, so it is tried again.
+        std::uint32_t took = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Welder w;
+            std::atomic<bool> stop = false;
+            std::atomic<long long> longestGapUs = 0;
+            std::thread talker([&w, &stop, &longestGapUs] {
+                const std::string chunk(8, 'x');
+                auto last = std::chrono::steady_clock::now();
+                while (!stop) {
+                    w.line.Send(chunk);
+                    const auto now = std::chrono::steady_clock::now();
+                    const long long gap =
+                        std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+                    longestGapUs = std::max(longestGapUs.load(), gap);
+                    last = now;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            QVERIFY(tav::test::WaitQueued(w.port, 1));
+            longestGapUs = 0;
+            const std::uint32_t start = tav::GetTickCount();
+            tav::link::DrainInput(w.port, w.rx);
+            took = tav::TicksSince(start);
+            stop = true;
+            talker.join();
+            if (took > 600 || longestGapUs < 10000) {
+                break;
             }
-        });
-        QVERIFY(tav::test::WaitQueued(w.port, 1));
-        const std::uint32_t start = tav::GetTickCount();
-        tav::link::DrainInput(w.port, w.rx);
-        const std::uint32_t took = tav::TicksSince(start);
-        stop = true;
-        talker.join();
+        }
         QVERIFY2(took > 600 && took < 200000, qPrintable(QString::number(took)));
     }
 
