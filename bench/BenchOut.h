@@ -7,10 +7,15 @@
 // <program>_rss at the end of each run.
 #pragma once
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>  // environ
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tav::bench {
 
@@ -50,5 +55,33 @@ public:
 private:
     std::chrono::steady_clock::time_point start_;
 };
+
+// Runs `program` with `args`, its output thrown away, and waits for it;
+// the milliseconds it took, or -1 when it could not be started.
+inline double RunQuietMs(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);  // O_WRONLY
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        std::fprintf(stderr, "cannot run %s\n", program.c_str());
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 }  // namespace tav::bench

@@ -5,9 +5,7 @@
 // records, about a minute) and kept beside the benchmark for later runs.
 //
 //   bench_archive WORKDIR TAVELIN_CLI
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,8 +22,6 @@
 #include "reports/ReportSnapshot.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
-
-extern char** environ;
 
 namespace {
 
@@ -101,29 +97,8 @@ long FileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
-// Runs the program with `args` (stdout to /dev/null); milliseconds.
 double RunCli(const std::string& cli, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> all = {cli};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);  // O_WRONLY
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "bench_archive: cannot run %s\n", cli.c_str());
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return MsSince(start);
+    return bench::RunQuietMs(cli, args);
 }
 
 }  // namespace

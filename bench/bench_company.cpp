@@ -8,9 +8,7 @@
 // figure is measured RUNS times (one BENCH line each).
 //
 //   bench_company WORKDIR TAVELIN_CLI [RUNS]
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,27 +41,7 @@ bool Exists(const std::string& path) {
 }
 
 double RunCli(const std::string& cli, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {cli};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "bench_company: cannot run %s\n", cli.c_str());
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return MsSince(start);
+    return bench::RunQuietMs(cli, args);
 }
 
 }  // namespace

@@ -613,7 +613,7 @@ void ArchiveWindow::ShowStatistics() {
 
 void ArchiveWindow::VerifyReport() {
     FileDialogSettings settings = form_.OpenDialog1;
-    const std::optional<QString> path = form_.Platform().OpenFileDialog(settings);
+    const std::optional<QString> path = form_.RunFileDialog(settings, false);
     if (path) {
         VerifyFile(*path);
     }

@@ -37,8 +37,9 @@ constexpr int kSentStatusMs = 15000;
 
 void TForm1::SpeedButton5Click() {
     if (IsShown(Grid)) {
-        // The file the caption names, without the mark of incomplete data.
-        QString file = ReportCaption();
+        // The file the caption names (the title's mark of incomplete data is
+        // never part of it).
+        QString file = Caption();
         Id failure = Id::PrintFileFailed;
         if (file.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {
@@ -205,7 +206,7 @@ void TForm1::EksportujPDF1Click() {
     std::optional<PrintedReport> report;
     QStringList textLines;
     if (IsShown(Grid)) {
-        QString file = ReportCaption();
+        QString file = Caption();
         Id failure = Id::PrintFileFailed;
         if (file.isEmpty()) {
             if (WriteReportFile(kTempReport) != 0) {
@@ -231,8 +232,8 @@ void TForm1::EksportujPDF1Click() {
     }
 
     tav::FileDialogSettings settings{tav::text::Q(Id::ExportPdfFilter, language), 1,
-                                     QStringLiteral("*.pdf")};
-    std::optional<QString> chosen = platform_.SaveFileDialog(settings);
+                                     QStringLiteral("*.pdf"), QString()};
+    std::optional<QString> chosen = RunFileDialog(settings, true);
     if (!chosen || chosen->isEmpty()) {
         return;
     }

@@ -287,8 +287,6 @@ public:
     // in the status bar and the caption. Entering a view clears it.
     void SetDataIncomplete(bool incomplete);
     bool DataIncomplete() const { return incomplete_; }
-    // The caption without the incomplete mark: the report file it names.
-    QString ReportCaption() const;
     // The message for a port error that is not a lost link, in words of the
     // interface language.
     QString PortErrorMessage(const ECommError& error) const;
@@ -372,8 +370,6 @@ private:
     tav::shell::InputBlocker* inputBlocker_ = nullptr;
     // The incomplete mark: on or off, and the text now in the caption.
     bool incomplete_ = false;
-    // Puts the mark on the caption (or takes it off) as incomplete_ says.
-    void UpdateCaptionMark();
     QLabel* statusPanels_[2] = {nullptr, nullptr};
 
     // ---- connect and erase (src/link/LinkCommands.cpp)
@@ -522,6 +518,9 @@ public:
     // A drag or drop of a report file on the window or one of its views.
     void OfferReportDrop(QDropEvent& event);
     void DropReport(QDropEvent& event);
+    // A file dialog started in DialogStartFolder(); the chosen file's
+    // folder becomes the last one used.
+    std::optional<QString> RunFileDialog(tav::FileDialogSettings& dialog, bool save);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -543,9 +542,6 @@ private:
     // user's documents folder.
     QString DialogStartFolder() const;
     void ApplyQtLanguage();
-    // A file dialog started in DialogStartFolder(); the chosen file's
-    // folder becomes the last one used.
-    std::optional<QString> RunFileDialog(tav::FileDialogSettings& dialog, bool save);
     void SaveWindowGeometry();
 
     QString caption_;

@@ -113,12 +113,6 @@ void TForm1::SetDataIncomplete(bool incomplete) {
     incomplete_ = incomplete;
     IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, Language(*this)));
     IncompleteLabel->setVisible(incomplete);
-    UpdateCaptionMark();
-}
-
-QString TForm1::ReportCaption() const { return Caption(); }
-
-void TForm1::UpdateCaptionMark() {
     // The title is made from the caption and the mark of incomplete data.
     SetCaption(Caption());
 }

@@ -295,7 +295,7 @@ private slots:
             QVERIFY(Form().IncompleteLabel->isVisibleTo(&Form()));
             // The caption is marked; the file name printing takes from it is not.
             QVERIFY(Form().windowTitle().contains(QStringLiteral("[Incomplete data]")));
-            QVERIFY(!Form().ReportCaption().contains(QStringLiteral("Incomplete")));
+            QVERIFY(!Form().Caption().contains(QStringLiteral("Incomplete")));
             QVERIFY(TForm1::IsShown(Form().SpeedButton3));
             QVERIFY(Form().N23->isEnabled());
             QVERIFY(TForm1::IsShown(Form().SpeedButton5));

@@ -428,7 +428,7 @@ void TestTableDownload::cancelKeepsRows() {
     QVERIFY(form.DataModified);
     QVERIFY(form.DataIncomplete());
     QVERIFY(form.windowTitle().startsWith(QStringLiteral("Tavelin [")) && form.windowTitle().endsWith(QLatin1Char(']')));
-    QCOMPARE(form.ReportCaption(), QString());
+    QCOMPARE(form.Caption(), QString());
     QVERIFY(form.Connected);
     QVERIFY(form.Port.IsOpen());
     VerifyCommandOver(rig);
