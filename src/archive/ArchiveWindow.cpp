@@ -455,18 +455,11 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
         }
     }
     if (!ended) {
-        // The empty row that follows the last record while a download runs.
-        const int last = form_.GridCells.RowCount() - 1;
-        bool empty = last >= 2;
-        for (int c = 0; empty && c < records::kColumnCount; ++c) {
-            empty = form_.GridCells.Cell(c, last).empty();
-        }
-        if (empty) {
-            form_.GridCells.SetRowCount(last);
-        }
+        records::DropOpenRow(form_.GridCells);
     }
     form_.DataModified = true;
     form_.EnterTableView(true);
+    form_.FitGridColumns();
 }
 
 bool ArchiveWindow::Filter(archive::FusionFilter& filter) {
@@ -559,6 +552,7 @@ void ArchiveWindow::OpenFusionsInTable() {
     TForm1::SetShown(form_.PasekObjasnieniaOceny, true);
     form_.DataModified = true;
     form_.EnterTableView(true);
+    form_.FitGridColumns();
 }
 
 void ArchiveWindow::ShowStatistics() {

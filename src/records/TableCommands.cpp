@@ -202,6 +202,7 @@ void TForm1::EndIncompleteTableDownload(bool receptionStarted, bool linkLost) {
         tav::records::FinishIncompleteTable(*this, GridCells);
         DataModified = true;
         EnterTableView(true);
+        FitGridColumns();
         SetDataIncomplete(true);
     } else {
         EnterEmptyView();
