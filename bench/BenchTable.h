@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/GridData.h"
+#include "core/records/GridData.h"
 
 namespace tav::bench {
 

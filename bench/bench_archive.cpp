@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "BenchOut.h"
-#include "archive/ArchiveLogic.h"
-#include "archive/Recorder.h"
-#include "archive/SqliteArchive.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportSnapshot.h"
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/Recorder.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportSnapshot.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 

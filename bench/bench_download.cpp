@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "BenchOut.h"
-#include "link/CommPort.h"
-#include "link/Exchange.h"
-#include "platform/Tick.h"
-#include "records/GridData.h"
-#include "records/RecordTable.h"
-#include "records/TableReception.h"
+#include "core/link/CommPort.h"
+#include "core/link/Exchange.h"
+#include "core/platform/Tick.h"
+#include "core/records/GridData.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableReception.h"
 
 extern char** environ;
 

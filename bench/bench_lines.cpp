@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "BenchOut.h"
-#include "records/GridData.h"
-#include "records/LineClassifier.h"
-#include "records/RecordTable.h"
+#include "core/records/GridData.h"
+#include "core/records/LineClassifier.h"
+#include "core/records/RecordTable.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 

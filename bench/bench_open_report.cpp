@@ -13,10 +13,10 @@
 #include "BenchOut.h"
 #include "BenchTable.h"
 #include "gui/FakePlatform.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportFile.h"
-#include "shell/AppWindows.h"
-#include "shell/Form1.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportFile.h"
+#include "desktop/AppWindows.h"
+#include "desktop/mainwindow/Form1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -8,9 +8,9 @@
 
 #include "BenchOut.h"
 #include "gui/FakePlatform.h"
-#include "shell/AppWindows.h"
-#include "shell/FindReplaceDialog.h"
-#include "shell/Form1.h"
+#include "desktop/AppWindows.h"
+#include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/mainwindow/Form1.h"
 
 int main(int argc, char* argv[]) {
     constexpr int kLines = 50000;

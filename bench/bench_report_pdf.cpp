@@ -7,8 +7,8 @@
 
 #include "BenchOut.h"
 #include "BenchTable.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportPages.h"
+#include "core/reports/HtmlReport.h"
+#include "pages/ReportPages.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -11,12 +11,12 @@
 
 #include "BenchOut.h"
 #include "BenchTable.h"
-#include "records/GridData.h"
-#include "reports/HtmlImport.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportFile.h"
-#include "reports/TagReader.h"
-#include "reports/TextReport.h"
+#include "core/records/GridData.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportFile.h"
+#include "core/reports/TagReader.h"
+#include "core/reports/TextReport.h"
 
 using tav::bench::FillTable;
 using tav::bench::kRecords;

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "BenchOut.h"
-#include "platform/QtPlatformService.h"
-#include "shell/AppWindows.h"
-#include "shell/Form1.h"
+#include "desktop/platform/QtPlatformService.h"
+#include "desktop/AppWindows.h"
+#include "desktop/mainwindow/Form1.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "records/GridData.h"
-#include "reports/HtmlImport.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportSnapshot.h"
-#include "reports/TagReader.h"
+#include "core/records/GridData.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportSnapshot.h"
+#include "core/reports/TagReader.h"
 
 namespace tav::fuzz {
 namespace {

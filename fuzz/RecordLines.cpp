@@ -4,11 +4,11 @@
 #include <string>
 
 #include "FuzzTargets.h"
-#include "link/Exchange.h"
-#include "records/GridData.h"
-#include "records/LineClassifier.h"
-#include "records/RecordTable.h"
-#include "records/TableReception.h"
+#include "core/link/Exchange.h"
+#include "core/records/GridData.h"
+#include "core/records/LineClassifier.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableReception.h"
 
 namespace tav::fuzz {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "link/Exchange.h"
-#include "shell/Settings.h"
+#include "core/link/Exchange.h"
+#include "core/settings/Settings.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 #include "sim/Welder.h"

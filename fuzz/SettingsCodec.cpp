@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzTargets.h"
-#include "shell/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace tav::fuzz {
 namespace {

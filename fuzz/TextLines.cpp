@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "link/TextReception.h"
+#include "core/link/TextReception.h"
 
 namespace tav::fuzz {
 namespace {

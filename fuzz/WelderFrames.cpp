@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "link/Exchange.h"
-#include "records/GridData.h"
-#include "records/RecordTable.h"
-#include "records/TableReception.h"
+#include "core/link/Exchange.h"
+#include "core/records/GridData.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableReception.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 #include "sim/Welder.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 
 namespace tav::sim {
 namespace {

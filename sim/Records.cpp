@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 
 namespace tav::sim {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/Tick.h"
+#include "core/platform/Tick.h"
 
 namespace tav::sim {
 namespace {

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <sstream>
 
-#include "archive/ArchiveLogic.h"
+#include "core/archive/ArchiveLogic.h"
 #include "cli/ArchiveSupport.h"
 #include "cli/Commands.h"
 #include "cli/Export.h"
 #include "cli/ServerSupport.h"
-#include "platform/Cp1250.h"
-#include "records/ColumnModel.h"
-#include "reports/HtmlImport.h"
-#include "reports/ReportFile.h"
-#include "reports/TextReport.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/ColumnModel.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/ReportFile.h"
+#include "core/reports/TextReport.h"
 
 namespace tav::cli {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "archive/Recorder.h"
-#include "archive/SqliteArchive.h"
+#include "core/archive/Recorder.h"
+#include "core/archive/SqliteArchive.h"
 #include "cli/CliSupport.h"
 
 namespace tav::cli {

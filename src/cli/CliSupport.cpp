@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "cli/Export.h"
-#include "link/WelderSearch.h"
-#include "platform/Cp1250.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportFile.h"
-#include "reports/TextReport.h"
-#include "shell/Settings.h"
+#include "core/link/WelderSearch.h"
+#include "core/platform/Cp1250.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportFile.h"
+#include "core/reports/TextReport.h"
+#include "core/settings/Settings.h"
 
 namespace tav::cli {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "link/CommPort.h"
-#include "link/Exchange.h"
-#include "link/WelderSearch.h"
-#include "records/GridData.h"
-#include "shell/Texts.h"
+#include "core/link/CommPort.h"
+#include "core/link/Exchange.h"
+#include "core/link/WelderSearch.h"
+#include "core/records/GridData.h"
+#include "core/texts/Texts.h"
 
 namespace tav::cli {
 

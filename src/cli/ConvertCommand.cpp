@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "reports/HtmlImport.h"
-#include "reports/ReportFile.h"
-#include "reports/TextReport.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/ReportFile.h"
+#include "core/reports/TextReport.h"
 
 namespace tav::cli {
 namespace {

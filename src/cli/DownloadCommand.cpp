@@ -3,12 +3,12 @@
 
 #include "cli/ArchiveSupport.h"
 #include "cli/ServerSupport.h"
-#include "link/TextReception.h"
-#include "platform/Cp1250.h"
-#include "platform/Tick.h"
-#include "records/RecordTable.h"
-#include "records/TableDownload.h"
-#include "records/TableReception.h"
+#include "core/link/TextReception.h"
+#include "core/platform/Cp1250.h"
+#include "core/platform/Tick.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableDownload.h"
+#include "core/records/TableReception.h"
 
 namespace tav::cli {
 namespace {

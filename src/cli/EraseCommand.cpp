@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "link/WelderSearch.h"
+#include "core/link/WelderSearch.h"
 
 namespace tav::cli {
 namespace {

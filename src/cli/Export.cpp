@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/Cp1250.h"
-#include "records/ColumnModel.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/ColumnModel.h"
 
 namespace tav::cli {
 namespace {

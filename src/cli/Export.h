@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "reports/ReportSnapshot.h"
+#include "core/reports/ReportSnapshot.h"
 
 namespace tav::cli {
 

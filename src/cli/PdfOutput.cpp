@@ -11,9 +11,9 @@
 #include <QGuiApplication>
 #include <QPageSize>
 
-#include "platform/Cp1250.h"
-#include "reports/ReportFile.h"
-#include "reports/ReportPages.h"
+#include "core/platform/Cp1250.h"
+#include "core/reports/ReportFile.h"
+#include "pages/ReportPages.h"
 
 namespace tav::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <optional>
 
-#include "link/WelderSearch.h"
-#include "platform/PortNames.h"
+#include "core/link/WelderSearch.h"
+#include "core/platform/PortNames.h"
 
 namespace tav::cli {
 namespace {

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "archive/ArchiveLogic.h"
-#include "archive/SqliteArchive.h"
-#include "archive/postgres/PgArchive.h"
-#include "archive/postgres/PgConnection.h"
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgArchive.h"
+#include "core/archive/postgres/PgConnection.h"
 #include "cli/ArchiveSupport.h"
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 
 namespace tav::cli {
 namespace {

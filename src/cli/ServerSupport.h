@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "archive/Archive.h"
-#include "archive/postgres/ServerSync.h"
+#include "core/archive/Archive.h"
+#include "core/archive/postgres/ServerSync.h"
 #include "cli/CliSupport.h"
-#include "link/DownloadWatch.h"
+#include "core/link/DownloadWatch.h"
 
 namespace tav::cli {
 

@@ -2,8 +2,8 @@
 
 #include "cli/ArchiveSupport.h"
 #include "cli/ServerSupport.h"
-#include "link/TextReception.h"
-#include "reports/TextReport.h"
+#include "core/link/TextReception.h"
+#include "core/reports/TextReport.h"
 
 namespace tav::cli {
 namespace {

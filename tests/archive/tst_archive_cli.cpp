@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "../cli/CliRun.h"
-#include "archive/ArchiveLogic.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
-#include "platform/Cp1250.h"
-#include "reports/HtmlImport.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportSnapshot.h"
-#include "reports/TextReport.h"
+#include "core/platform/Cp1250.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportSnapshot.h"
+#include "core/reports/TextReport.h"
 #include "sim/Records.h"
 
 using tav::test::CliResult;

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "archive/ArchiveLogic.h"
-#include "archive/Recorder.h"
-#include "archive/SqliteArchive.h"
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/Recorder.h"
+#include "core/archive/SqliteArchive.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 

@@ -13,11 +13,11 @@
 #include <QtTest>
 
 #include "../records/TableRig.h"
-#include "archive/ArchiveWindow.h"
-#include "archive/SqliteArchive.h"
-#include "platform/Cp1250.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportSnapshot.h"
+#include "desktop/archive/ArchiveWindow.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/platform/Cp1250.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportSnapshot.h"
 #include "sim/Records.h"
 
 using tav::test::Cell;

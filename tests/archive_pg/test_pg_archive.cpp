@@ -8,11 +8,11 @@
 #include <sstream>
 #include <thread>
 
-#include "archive/ArchiveLogic.h"
-#include "archive/SqliteArchive.h"
-#include "archive/postgres/PgArchive.h"
-#include "archive/postgres/PgConnection.h"
-#include "archive/postgres/ServerSync.h"
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgArchive.h"
+#include "core/archive/postgres/PgConnection.h"
+#include "core/archive/postgres/ServerSync.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
 

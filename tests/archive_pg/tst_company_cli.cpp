@@ -20,7 +20,7 @@
 #include "core/SimHarness.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 #include "sim/Records.h"
 
 using tav::test::CliResult;

@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "../records/TableRig.h"
-#include "archive/ArchiveWindow.h"
-#include "archive/CompanySync.h"
+#include "desktop/archive/ArchiveWindow.h"
+#include "desktop/archive/CompanySync.h"
 #include "pg/PgServer.h"
 
 using tav::test::PgServer;

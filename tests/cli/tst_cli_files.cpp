@@ -16,10 +16,10 @@
 #include "CliRun.h"
 #include "PdfTools.h"
 #include "cli/Export.h"
-#include "platform/Cp1250.h"
-#include "records/GridData.h"
-#include "reports/ReportSnapshot.h"
-#include "reports/TextReport.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/GridData.h"
+#include "core/reports/ReportSnapshot.h"
+#include "core/reports/TextReport.h"
 
 using tav::test::Bytes;
 using tav::test::CliResult;

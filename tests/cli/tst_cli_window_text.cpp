@@ -9,7 +9,7 @@
 #include "core/SimHarness.h"
 #include "core/TestClock.h"
 #include "gui/WindowFixture.h"
-#include "reports/TextReport.h"
+#include "core/reports/TextReport.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 

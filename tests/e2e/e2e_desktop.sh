@@ -16,7 +16,7 @@
 set -euo pipefail
 
 build="$(cd "${1:?usage: e2e_desktop.sh BUILD_DIR}" && pwd)"
-program="$build/src/shell/tavelin"
+program="$build/src/desktop/tavelin"
 welder="$build/sim/tavelin-welder-sim"
 
 if [ -z "${TAVELIN_E2E_INNER:-}" ]; then

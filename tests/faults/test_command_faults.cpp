@@ -18,11 +18,11 @@
 
 #include "FaultyWelder.h"
 #include "gui/WindowFixture.h"
-#include "link/Wyszukaj.h"
-#include "records/Form2.h"
-#include "records/Form9.h"
-#include "records/MonthCalendar.h"
-#include "shell/Form1.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/Form9.h"
+#include "desktop/dialogs/MonthCalendar.h"
+#include "desktop/mainwindow/Form1.h"
 
 using namespace tav::test::faults;
 using tav::sim::Faults;

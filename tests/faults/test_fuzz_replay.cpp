@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "reports/HtmlImport.h"
-#include "reports/TagReader.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/TagReader.h"
 
 namespace {
 

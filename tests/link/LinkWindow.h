@@ -11,8 +11,8 @@
 
 #include "core/SimHarness.h"
 #include "gui/WindowFixture.h"
-#include "link/Wyszukaj.h"
-#include "platform/Tick.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "core/platform/Tick.h"
 
 namespace tav::test {
 

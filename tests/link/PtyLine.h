@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <string>
 
-#include "link/CommPort.h"
-#include "platform/Tick.h"
+#include "core/link/CommPort.h"
+#include "core/platform/Tick.h"
 #include "sim/Pty.h"
 
 namespace tav::test {

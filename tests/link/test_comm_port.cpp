@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "PtyLine.h"
-#include "link/CommPort.h"
+#include "core/link/CommPort.h"
 
 using tav::test::OpenCom3;
 using tav::test::PtyLine;

@@ -18,7 +18,7 @@
 #include "LinkWindow.h"
 #include "core/FilePermissions.h"
 #include "core/TestClock.h"
-#include "shell/Colors.h"
+#include "desktop/style/Colors.h"
 
 using tav::test::JumpClock;
 using tav::test::LinkWindow;

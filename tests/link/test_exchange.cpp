@@ -13,8 +13,8 @@
 #include "PtyLine.h"
 #include "ScriptedPeer.h"
 #include "core/TestClock.h"
-#include "link/CommPort.h"
-#include "link/Exchange.h"
+#include "core/link/CommPort.h"
+#include "core/link/Exchange.h"
 
 using tav::test::OpenCom3;
 using tav::test::PtyLine;

@@ -11,11 +11,11 @@
 
 #include "PtyLine.h"
 #include "core/TestClock.h"
-#include "link/CommPort.h"
-#include "link/Exchange.h"
-#include "link/TextReception.h"
-#include "records/RecordTable.h"
-#include "records/TableReception.h"
+#include "core/link/CommPort.h"
+#include "core/link/Exchange.h"
+#include "core/link/TextReception.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableReception.h"
 
 using tav::link::TextDownloadKind;
 using tav::records::ReceptionEnd;

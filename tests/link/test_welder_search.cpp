@@ -8,8 +8,8 @@
 
 #include "core/SimHarness.h"
 #include "core/TestClock.h"
-#include "link/CommPort.h"
-#include "link/WelderSearch.h"
+#include "core/link/CommPort.h"
+#include "core/link/WelderSearch.h"
 #include "sim/Lines.h"
 
 using tav::link::SearchCallbacks;

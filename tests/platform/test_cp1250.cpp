@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 
 class TestCp1250 : public QObject {
     Q_OBJECT

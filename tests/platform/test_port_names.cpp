@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "platform/PortNames.h"
+#include "core/platform/PortNames.h"
 
 namespace {
 

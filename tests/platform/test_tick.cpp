@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/TestClock.h"
-#include "platform/Tick.h"
+#include "core/platform/Tick.h"
 
 class TestTick : public QObject {
     Q_OBJECT

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "platform/QtPlatformService.h"
+#include "desktop/platform/QtPlatformService.h"
 
 namespace {
 

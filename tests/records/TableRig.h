@@ -13,8 +13,8 @@
 
 #include "core/SimHarness.h"
 #include "gui/WindowFixture.h"
-#include "platform/QtText.h"
-#include "records/GridData.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/GridData.h"
 
 namespace tav::test {
 

@@ -14,11 +14,11 @@
 #include <QtTest>
 
 #include "TableRig.h"
-#include "platform/Cp1250.h"
-#include "platform/QtText.h"
-#include "records/ColumnModel.h"
-#include "records/Form10.h"
-#include "records/GridModel.h"
+#include "core/platform/Cp1250.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/ColumnModel.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/table/GridModel.h"
 
 using tav::test::Cell;
 using tav::test::FillRows;

@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "TableRig.h"
-#include "records/Form2.h"
-#include "records/MonthCalendar.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/MonthCalendar.h"
 
 using tav::test::WhenShown;
 using tav::test::WindowFixture;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/GridData.h"
+#include "core/records/GridData.h"
 
 using tav::records::GridData;
 using tav::records::kColumnCount;

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "LineSamples.h"
-#include "records/LineClassifier.h"
+#include "core/records/LineClassifier.h"
 
 using tav::records::ClassifyRecordLine;
 using tav::records::LineKind;

@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "LineSamples.h"
-#include "records/ColumnModel.h"
-#include "records/RecordTable.h"
+#include "core/records/ColumnModel.h"
+#include "core/records/RecordTable.h"
 
 using tav::records::ApplyRecordLine;
 using tav::records::GridData;

@@ -17,11 +17,11 @@
 
 #include "LineSamples.h"
 #include "TableRig.h"
-#include "platform/QtText.h"
-#include "records/ColumnModel.h"
-#include "records/Form9.h"
-#include "records/GridModel.h"
-#include "records/LineClassifier.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/ColumnModel.h"
+#include "desktop/dialogs/Form9.h"
+#include "desktop/table/GridModel.h"
+#include "core/records/LineClassifier.h"
 #include "sim/Lines.h"
 
 using tav::test::Cell;

@@ -11,10 +11,10 @@
 
 #include "LineSamples.h"
 #include "TableRig.h"
-#include "platform/QtText.h"
-#include "records/ColumnModel.h"
-#include "records/Form10.h"
-#include "records/GridModel.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/ColumnModel.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/table/GridModel.h"
 
 using tav::test::Cell;
 using tav::test::FakePlatform;

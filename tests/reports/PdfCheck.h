@@ -12,10 +12,10 @@
 #include <QStringList>
 #include <QTest>
 
-#include "platform/Cp1250.h"
-#include "records/GridData.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportSnapshot.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/GridData.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportSnapshot.h"
 
 namespace tav::test {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp1250.h"
-#include "records/GridData.h"
-#include "reports/ReportSnapshot.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/GridData.h"
+#include "core/reports/ReportSnapshot.h"
 
 namespace tav::test {
 

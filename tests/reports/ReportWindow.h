@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "platform/QtText.h"
-#include "shell/Form1.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/mainwindow/Form1.h"
 
 namespace tav::test {
 

@@ -13,8 +13,8 @@
 #include "../link/PtyLine.h"
 #include "ReportWindow.h"
 #include "gui/WindowFixture.h"
-#include "shell/QtTexts.h"
-#include "shell/Texts.h"
+#include "desktop/platform/QtTexts.h"
+#include "core/texts/Texts.h"
 
 using tav::Answer;
 using tav::test::ReadBytes;

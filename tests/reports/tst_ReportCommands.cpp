@@ -16,13 +16,13 @@
 
 #include "ReportWindow.h"
 #include "gui/WindowFixture.h"
-#include "records/ColumnModel.h"
-#include "reports/HtmlImport.h"
-#include "reports/HtmlReport.h"
-#include "reports/Postep.h"
-#include "reports/TextReport.h"
-#include "shell/QtTexts.h"
-#include "shell/Texts.h"
+#include "core/records/ColumnModel.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/HtmlReport.h"
+#include "desktop/dialogs/Postep.h"
+#include "core/reports/TextReport.h"
+#include "desktop/platform/QtTexts.h"
+#include "core/texts/Texts.h"
 
 using tav::Answer;
 using tav::MsgKind;

@@ -16,7 +16,7 @@
 
 #include "ReportFixture.h"
 #include "core/FilePermissions.h"
-#include "reports/ReportFile.h"
+#include "core/reports/ReportFile.h"
 
 using tav::reports::ReportKind;
 using tav::reports::SaveFileSafely;

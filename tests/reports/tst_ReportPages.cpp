@@ -14,8 +14,8 @@
 
 #include "PdfCheck.h"
 #include "ReportFixture.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportPages.h"
+#include "core/reports/HtmlReport.h"
+#include "pages/ReportPages.h"
 
 using namespace tav::test;
 using tav::reports::PrintedReport;

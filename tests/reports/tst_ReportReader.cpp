@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "platform/Cp1250.h"
-#include "records/GridData.h"
-#include "reports/HtmlImport.h"
-#include "reports/HtmlReport.h"
-#include "reports/ReportFile.h"
-#include "reports/TagReader.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/GridData.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/ReportFile.h"
+#include "core/reports/TagReader.h"
 
 using tav::records::GridData;
 using tav::records::GridRow;

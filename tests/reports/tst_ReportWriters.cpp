@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "platform/Cp1250.h"
-#include "records/GridData.h"
-#include "reports/HtmlReport.h"
-#include "reports/TextReport.h"
+#include "core/platform/Cp1250.h"
+#include "core/records/GridData.h"
+#include "core/reports/HtmlReport.h"
+#include "core/reports/TextReport.h"
 
 using tav::records::GridData;
 using tav::reports::ReportSnapshot;

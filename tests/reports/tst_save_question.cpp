@@ -8,7 +8,7 @@
 
 #include "core/SimHarness.h"
 #include "gui/WindowFixture.h"
-#include "platform/QtText.h"
+#include "desktop/platform/QtText.h"
 
 using tav::test::SimHarness;
 using tav::test::WindowFixture;

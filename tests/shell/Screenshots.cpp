@@ -16,17 +16,17 @@
 #include <cstdio>
 
 #include "gui/WindowFixture.h"
-#include "link/Wyszukaj.h"
-#include "platform/Cp1250.h"
-#include "records/Form10.h"
-#include "records/Form2.h"
-#include "records/Form9.h"
-#include "reports/Postep.h"
-#include "shell/AboutBox.h"
-#include "shell/Colors.h"
-#include "shell/FindReplaceDialog.h"
-#include "shell/HelpForms.h"
-#include "shell/QtTexts.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "core/platform/Cp1250.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/Form9.h"
+#include "desktop/dialogs/Postep.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/style/Colors.h"
+#include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/dialogs/HelpForms.h"
+#include "desktop/platform/QtTexts.h"
 
 namespace {
 

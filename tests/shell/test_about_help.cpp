@@ -12,10 +12,10 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "platform/PlatformService.h"
-#include "platform/QtText.h"
-#include "shell/AboutBox.h"
-#include "shell/HelpForms.h"
+#include "desktop/platform/PlatformService.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/HelpForms.h"
 
 using tav::U8;
 

@@ -37,12 +37,12 @@
 #include <optional>
 
 #include "gui/WindowFixture.h"
-#include "records/Form10.h"
-#include "records/Form2.h"
-#include "records/GridModel.h"
-#include "shell/AboutBox.h"
-#include "shell/FindReplaceDialog.h"
-#include "shell/HelpForms.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/table/GridModel.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/dialogs/HelpForms.h"
 
 using tav::test::WindowFixture;
 

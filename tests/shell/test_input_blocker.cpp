@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "gui/WindowFixture.h"
-#include "records/Form9.h"
-#include "shell/Form1.h"
+#include "desktop/dialogs/Form9.h"
+#include "desktop/mainwindow/Form1.h"
 
 using tav::test::WindowFixture;
 

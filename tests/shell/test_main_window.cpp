@@ -26,16 +26,16 @@
 
 #include "core/SimHarness.h"
 #include "gui/WindowFixture.h"
-#include "link/CommPort.h"
-#include "platform/Cp1250.h"
-#include "platform/QtText.h"
-#include "records/ColumnModel.h"
-#include "records/GridModel.h"
-#include "shell/AboutBox.h"
-#include "shell/Colors.h"
-#include "shell/HelpForms.h"
-#include "shell/QtTexts.h"
-#include "shell/Texts.h"
+#include "core/link/CommPort.h"
+#include "core/platform/Cp1250.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/ColumnModel.h"
+#include "desktop/table/GridModel.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/style/Colors.h"
+#include "desktop/dialogs/HelpForms.h"
+#include "desktop/platform/QtTexts.h"
+#include "core/texts/Texts.h"
 
 using tav::test::WindowFixture;
 using State = TForm1::ConnectionState;

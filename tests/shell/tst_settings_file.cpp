@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "shell/Settings.h"
+#include "core/settings/Settings.h"
 
 using tav::SettingsRecordBytes;
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "shell/StartOptions.h"
+#include "core/settings/StartOptions.h"
 
 using tav::StartOptions;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Tick.h"
+#include "core/platform/Tick.h"
 
 namespace tav::simtest {
 

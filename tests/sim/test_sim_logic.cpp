@@ -11,7 +11,7 @@
 #include <set>
 
 #include "LineRules.h"
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 #include "sim/Welder.h"

@@ -13,7 +13,7 @@
 #include "LineRules.h"
 #include "RawLine.h"
 #include "core/SimHarness.h"
-#include "platform/Tick.h"
+#include "core/platform/Tick.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 #include "sim/Welder.h"

@@ -13,8 +13,8 @@
 #include <QtTest>
 
 #include "gui/WindowFixture.h"
-#include "platform/QtText.h"
-#include "reports/PrintFile.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/printing/PrintFile.h"
 
 using tav::test::WindowFixture;
 

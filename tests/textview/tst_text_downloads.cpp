@@ -17,8 +17,8 @@
 #include "core/SimHarness.h"
 #include "core/TestClock.h"
 #include "gui/WindowFixture.h"
-#include "platform/QtText.h"
-#include "records/Form9.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/dialogs/Form9.h"
 #include "sim/Lines.h"
 
 using tav::test::SimHarness;

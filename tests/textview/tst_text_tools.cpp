@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "gui/WindowFixture.h"
-#include "platform/QtText.h"
-#include "shell/FindReplaceDialog.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/dialogs/FindReplaceDialog.h"
 
 using tav::test::WindowFixture;
 

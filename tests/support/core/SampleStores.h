@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Cp1250.h"
+#include "core/platform/Cp1250.h"
 #include "sim/Records.h"
 
 namespace tav::test {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Tick.h"
+#include "core/platform/Tick.h"
 
 namespace tav::test {
 

@@ -41,7 +41,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "platform/PlatformService.h"
+#include "desktop/platform/PlatformService.h"
 
 namespace tav::test {
 

@@ -30,8 +30,8 @@
 #include <string>
 
 #include "gui/FakePlatform.h"
-#include "shell/AppWindows.h"
-#include "shell/Form1.h"
+#include "desktop/AppWindows.h"
+#include "desktop/mainwindow/Form1.h"
 
 namespace tav::test {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "archive/Archive.h"
+#include "core/archive/Archive.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 

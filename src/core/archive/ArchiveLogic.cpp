@@ -1,0 +1,598 @@
+#include "core/archive/ArchiveLogic.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "core/link/TextReception.h"
+#include "core/records/LineClassifier.h"
+#include "core/records/RecordTable.h"
+#include "core/records/TableReception.h"
+
+namespace tav::archive {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string ToHex(const unsigned char* data, unsigned size) {
+    std::string hex;
+    hex.reserve(size * 2U);
+    for (unsigned i = 0; i < size; ++i) {
+        hex.push_back(kHex[data[i] >> 4U]);
+        hex.push_back(kHex[data[i] & 15U]);
+    }
+    return hex;
+}
+
+void AddField(std::string& out, std::string_view field) {
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+    out += '\n';
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string WithoutBlanks(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Collects the lines of a replayed text download.
+class LineList final : public link::TextLineSink {
+public:
+    void AddLine(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+std::string_view KindName(DownloadKind kind) {
+    switch (kind) {
+        case DownloadKind::Table: return "table";
+        case DownloadKind::Period: return "period";
+        case DownloadKind::Text: return "text";
+        case DownloadKind::Memory: return "memory";
+    }
+    return "table";
+}
+
+std::string_view EndName(DownloadEnd end) {
+    switch (end) {
+        case DownloadEnd::Complete: return "complete";
+        case DownloadEnd::CountMismatch: return "count-mismatch";
+        case DownloadEnd::NoData: return "no-data";
+        case DownloadEnd::Silent: return "silent";
+        case DownloadEnd::Cancelled: return "cancelled";
+        case DownloadEnd::LinkLost: return "link-lost";
+        case DownloadEnd::Interrupted: return "interrupted";
+    }
+    return "interrupted";
+}
+
+std::optional<DownloadKind> KindFromName(std::string_view name) {
+    for (const auto kind : {DownloadKind::Table, DownloadKind::Period, DownloadKind::Text,
+                            DownloadKind::Memory}) {
+        if (KindName(kind) == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DownloadEnd> EndFromName(std::string_view name) {
+    for (const auto end : {DownloadEnd::Complete, DownloadEnd::CountMismatch, DownloadEnd::NoData,
+                           DownloadEnd::Silent, DownloadEnd::Cancelled, DownloadEnd::LinkLost,
+                           DownloadEnd::Interrupted}) {
+        if (EndName(end) == name) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------------ hashes
+
+std::string Sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return ToHex(digest, size);
+}
+
+std::string ChainSha256(std::string_view prevChainHex, std::string_view contentHex) {
+    std::string joined(prevChainHex);
+    joined += contentHex;
+    return Sha256Hex(joined);
+}
+
+std::string ContentSha256(const DownloadFacts& f, std::string_view bytesSha256,
+                          const std::vector<FusionRecord>& fusions) {
+    std::string c = "tavelin-archive-entry-1\n";
+    AddField(c, KindName(f.kind));
+    AddField(c, EndName(f.end));
+    AddField(c, f.frame);
+    AddField(c, f.port);
+    AddField(c, f.device);
+    AddField(c, f.startedAt);
+    AddField(c, f.endedAt);
+    AddField(c, f.typeLine);
+    AddField(c, std::to_string(f.announced));
+    AddField(c, std::to_string(f.received));
+    AddField(c, std::to_string(f.interfaceLanguage));
+    AddField(c, f.programVersion);
+    AddField(c, std::to_string(f.bytes.size()));
+    AddField(c, bytesSha256);
+    AddField(c, std::to_string(fusions.size()));
+    for (const FusionRecord& fusion : fusions) {
+        AddField(c, fusion.siteId);
+        AddField(c, fusion.line);
+        for (const std::string& cell : fusion.cells) {
+            AddField(c, cell);
+        }
+    }
+    return Sha256Hex(c);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string CellsKey(const std::array<std::string, 16>& cells) {
+    std::string joined;
+    for (const std::string& cell : cells) {
+        AddField(joined, TrimBlanks(cell));
+    }
+    return Sha256Hex(joined);
+}
+
+std::string IsoDateOf(std::string_view cell) {
+    const std::string_view d = TrimBlanks(cell);
+    if (d.size() != 10) {
+        return {};
+    }
+    const auto isSep = [](char c) { return c == '.' || c == '-' || c == '/'; };
+    std::string year;
+    std::string month;
+    std::string day;
+    if (isSep(d[4]) && isSep(d[7])) {
+        year = d.substr(0, 4);
+        month = d.substr(5, 2);
+        day = d.substr(8, 2);
+    } else if (isSep(d[2]) && isSep(d[5])) {
+        day = d.substr(0, 2);
+        month = d.substr(3, 2);
+        year = d.substr(6, 4);
+    } else {
+        return {};
+    }
+    if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day)) {
+        return {};
+    }
+    const int m = std::stoi(month);
+    const int dd = std::stoi(day);
+    if (m < 1 || m > 12 || dd < 1 || dd > 31) {
+        return {};
+    }
+    return year + "-" + month + "-" + day;
+}
+
+FusionIndex FusionIndexOf(std::string_view typeLine, const FusionRecord& fusion) {
+    FusionIndex index;
+    std::string identity;
+    AddField(identity, typeLine);
+    AddField(identity, fusion.siteId);
+    AddField(identity, fusion.line);
+    index.key = Sha256Hex(identity);
+    index.cellsKey = CellsKey(fusion.cells);
+    index.dateIso = IsoDateOf(fusion.cells[0]);
+    index.time = WithoutBlanks(fusion.cells[1]);
+    index.operatorNr = WithoutBlanks(fusion.cells[2]);
+    index.number = WithoutBlanks(fusion.cells[3]);
+    index.evaluation = WithoutBlanks(fusion.cells[15]);
+    return index;
+}
+
+// ------------------------------------------------------------------ parsing
+
+bool IsTableKind(DownloadKind kind) {
+    return kind == DownloadKind::Table || kind == DownloadKind::Period;
+}
+
+ParsedTable ParseTableBytes(std::string_view bytes) {
+    ParsedTable parsed;
+    records::RecordTableState state;
+    records::ResetHeaderFlags(state);
+    state.NextRecordRow = 1;
+    state.RecordsParsed = 0;
+    link::RxBuffer rx{};
+    records::TableLineAssembler assembler(rx);
+    for (const char c : bytes) {
+        const auto line = assembler.Take(static_cast<std::uint8_t>(c));
+        if (!line) {
+            continue;
+        }
+        const records::ClassifiedLine classified = records::ClassifyRecordLine(*line);
+        const std::int32_t row = state.NextRecordRow;
+        const std::string recordLine(*line);
+        records::LineEffects effects;
+        const std::uint8_t result =
+            records::ApplyRecordLine(state, parsed.grid, *line, 0, effects);
+        if (effects.typeLineStatus) {
+            parsed.typeLine = *effects.typeLineStatus;
+        }
+        if (effects.downloadTime) {
+            parsed.downloadTime = *effects.downloadTime;
+        }
+        if (classified.kind == records::LineKind::Record && row >= 1 &&
+            row < parsed.grid.RowCount()) {
+            FusionRecord fusion;
+            fusion.siteId = parsed.grid.Cell(0, row);
+            for (int col = 1; col < records::kColumnCount; ++col) {
+                fusion.cells[static_cast<std::size_t>(col - 1)] = parsed.grid.Cell(col, row);
+            }
+            fusion.line = recordLine;
+            parsed.fusions.push_back(std::move(fusion));
+        }
+        if (result == records::kLineEndOfData) {
+            parsed.endOfData = true;
+            break;
+        }
+        if (result == records::kLineNoData) {
+            parsed.noData = true;
+            break;
+        }
+    }
+    parsed.periodFrom = state.PeriodFrom;
+    parsed.periodTo = state.PeriodTo;
+    parsed.documentLanguage = state.DocumentLanguage;
+    parsed.recordsParsed = state.RecordsParsed;
+    return parsed;
+}
+
+std::vector<std::string> ParseTextBytes(std::string_view bytes, DownloadKind kind) {
+    const auto textKind = kind == DownloadKind::Memory ? link::TextDownloadKind::WholeMemory
+                                                       : link::TextDownloadKind::AllFusions;
+    LineList lines;
+    std::string accumulator;
+    // The reads themselves are not kept; the line assembly is the same
+    // whatever they were, except that in the whole memory a byte 26 drops the
+    // rest of its read. A read is taken to end at every byte 26 (what the
+    // welder sends after one is a new chunk).
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t end = bytes.size();
+        if (textKind == link::TextDownloadKind::WholeMemory) {
+            const std::size_t stop = bytes.find('\x1a', done);
+            end = stop == std::string_view::npos ? bytes.size() : stop + 1;
+        }
+        link::AssembleTextLines(textKind, data + done, static_cast<unsigned>(end - done),
+                                accumulator, lines);
+        done = end;
+    }
+    return lines.lines;
+}
+
+PreparedDownload PrepareDownload(DownloadFacts facts) {
+    PreparedDownload prepared;
+    prepared.bytesSha256 = Sha256Hex(facts.bytes);
+    if (IsTableKind(facts.kind)) {
+        prepared.fusions = ParseTableBytes(facts.bytes).fusions;
+    }
+    prepared.index.reserve(prepared.fusions.size());
+    for (const FusionRecord& fusion : prepared.fusions) {
+        prepared.index.push_back(FusionIndexOf(facts.typeLine, fusion));
+    }
+    prepared.contentSha256 = ContentSha256(facts, prepared.bytesSha256, prepared.fusions);
+    prepared.facts = std::move(facts);
+    return prepared;
+}
+
+std::int64_t StoreDownload(Archive& archive, DownloadFacts facts) {
+    return archive.Store(PrepareDownload(std::move(facts)));
+}
+
+// ------------------------------------------------------------------ report
+
+RebuiltReport RebuildReport(const StoredDownload& download) {
+    RebuiltReport report;
+    ParsedTable parsed = ParseTableBytes(download.facts.bytes);
+    if (!parsed.endOfData) {
+        DropOpenRow(parsed.grid);
+    }
+    report.grid = std::move(parsed.grid);
+    report.typeLine = parsed.typeLine;
+    report.downloadTime = parsed.downloadTime;
+    report.periodFrom = parsed.periodFrom;
+    report.periodTo = parsed.periodTo;
+    report.language = parsed.documentLanguage == -1 ? download.facts.interfaceLanguage
+                                                    : parsed.documentLanguage;
+    return report;
+}
+
+// ------------------------------------------------------------------ check
+
+CheckReport CheckArchive(Archive& archive) {
+    CheckReport report;
+    const std::vector<std::string> pcs = archive.ChainPcIds();
+    report.pcs = pcs.size();
+    for (const std::string& pc : pcs) {
+        const std::vector<ChainEntry> entries = archive.ChainEntries(pc);
+        std::string prev = kChainStart;
+        std::int64_t expectedSeq = 1;
+        const auto problem = [&](std::int64_t seq, std::int64_t id, std::string what) {
+            report.problems.push_back({pc, seq, id, std::move(what)});
+        };
+        for (const ChainEntry& e : entries) {
+            ++report.entries;
+            while (expectedSeq < e.seq) {
+                problem(expectedSeq, 0, "entry missing");
+                ++expectedSeq;
+            }
+            expectedSeq = e.seq + 1;
+            const std::optional<StoredDownload> stored = archive.ShowDownload(e.id);
+            if (!stored) {
+                problem(e.seq, e.id, "entry unreadable");
+                prev = e.chainSha256;
+                continue;
+            }
+            const std::string bytesSha = Sha256Hex(stored->facts.bytes);
+            if (bytesSha != stored->bytesSha256) {
+                problem(e.seq, e.id, "bytes changed");
+            }
+            std::vector<FusionRecord> reparsed;
+            if (IsTableKind(stored->facts.kind)) {
+                reparsed = ParseTableBytes(stored->facts.bytes).fusions;
+                const bool same =
+                    reparsed.size() == stored->fusions.size() &&
+                    std::equal(reparsed.begin(), reparsed.end(), stored->fusions.begin(),
+                               [](const FusionRecord& a, const FusionRecord& b) {
+                                   return a.siteId == b.siteId && a.line == b.line &&
+                                          a.cells == b.cells;
+                               });
+                if (!same) {
+                    problem(e.seq, e.id, "records changed");
+                }
+            }
+            const std::string content = ContentSha256(stored->facts, bytesSha, reparsed);
+            if (content != e.contentSha256) {
+                problem(e.seq, e.id, "content changed");
+            }
+            if (e.prevChainSha256 != prev) {
+                problem(e.seq, e.id, "chain broken before this entry");
+            }
+            if (ChainSha256(e.prevChainSha256, e.contentSha256) != e.chainSha256) {
+                problem(e.seq, e.id, "chain hash changed");
+            }
+            if (e.uid != e.pcId + ":" + e.chainSha256) {
+                problem(e.seq, e.id, "id changed");
+            }
+            prev = e.chainSha256;
+        }
+        const std::optional<ChainHead> head = archive.ChainHeadOf(pc);
+        const std::int64_t lastSeq = entries.empty() ? 0 : entries.back().seq;
+        if (!head) {
+            if (!entries.empty()) {
+                problem(0, 0, "chain head missing");
+            }
+        } else if (head->seq > lastSeq) {
+            for (std::int64_t s = lastSeq + 1; s <= head->seq; ++s) {
+                problem(s, 0, "entry missing");
+            }
+        } else if (head->seq < lastSeq || head->chainSha256 != prev) {
+            problem(head->seq, 0, "chain head does not match the last entry");
+        }
+    }
+    return report;
+}
+
+// ------------------------------------------------------------------ verify
+
+VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
+    VerifyResult result;
+    struct Row {
+        int number;
+        FusionRecord record;
+        std::string cellsKey;
+    };
+    std::vector<Row> rows;
+    const bool emptyTable = grid.RowCount() == 2 &&
+                            std::all_of(grid.Row(1).begin(), grid.Row(1).end(),
+                                        [](const std::string& c) { return c.empty(); });
+    for (int r = 1; r < grid.RowCount() && !emptyTable; ++r) {
+        Row row{r, {}, {}};
+        row.record.siteId = grid.Cell(0, r);
+        for (int col = 1; col < records::kColumnCount; ++col) {
+            row.record.cells[static_cast<std::size_t>(col - 1)] = grid.Cell(col, r);
+        }
+        row.cellsKey = CellsKey(row.record.cells);
+        rows.push_back(std::move(row));
+    }
+    result.rows = rows.size();
+
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
+    for (const Row& row : rows) {
+        keys.push_back(row.cellsKey);
+    }
+    std::multimap<std::string, FusionHit> byCells;
+    for (FusionHit& hit : archive.FusionsByCells(keys)) {
+        std::string key = hit.index.cellsKey;
+        byCells.emplace(std::move(key), std::move(hit));
+    }
+
+    for (const Row& row : rows) {
+        const std::string_view site = TrimBlanks(row.record.siteId);
+        const auto [first, last] = byCells.equal_range(row.cellsKey);
+        const FusionHit* sameCells = nullptr;
+        bool matched = false;
+        for (auto it = first; it != last; ++it) {
+            sameCells = &it->second;
+            if (TrimBlanks(it->second.record.siteId) == site) {
+                matched = true;
+                ++result.matching;
+                break;
+            }
+        }
+        if (matched) {
+            continue;
+        }
+        VerifyRow differing;
+        differing.row = row.number;
+        const FusionHit* nearest = sameCells;
+        std::vector<FusionHit> candidates;
+        if (nearest == nullptr) {
+            candidates = archive.FusionsAt(IsoDateOf(row.record.cells[0]),
+                                           WithoutBlanks(row.record.cells[1]),
+                                           WithoutBlanks(row.record.cells[3]));
+            // The candidate with the fewest changed cells.
+            std::size_t best = records::kColumnCount + 1;
+            for (const FusionHit& hit : candidates) {
+                std::size_t changed = TrimBlanks(hit.record.siteId) == site ? 0 : 1;
+                for (std::size_t c = 0; c < 16; ++c) {
+                    changed += TrimBlanks(hit.record.cells[c]) !=
+                                       TrimBlanks(row.record.cells[c])
+                                   ? 1
+                                   : 0;
+                }
+                if (changed < best) {
+                    best = changed;
+                    nearest = &hit;
+                }
+            }
+        }
+        if (nearest == nullptr) {
+            differing.unknown = true;
+        } else {
+            if (TrimBlanks(nearest->record.siteId) != site) {
+                differing.changed.push_back({0, nearest->record.siteId, row.record.siteId});
+            }
+            for (std::size_t c = 0; c < 16; ++c) {
+                if (TrimBlanks(nearest->record.cells[c]) != TrimBlanks(row.record.cells[c])) {
+                    differing.changed.push_back(
+                        {static_cast<int>(c + 1), nearest->record.cells[c], row.record.cells[c]});
+                }
+            }
+            differing.downloads = nearest->downloads;
+        }
+        result.differing.push_back(std::move(differing));
+    }
+    return result;
+}
+
+records::GridData GridFromTextReport(const std::vector<std::string>& lines) {
+    static constexpr std::string_view kSiteLabels[] = {
+        "Numer budowy:", "Construction site ID:", "Cislo stavby:", "Numarul constructiei:"};
+    records::GridData grid;
+    std::string site;
+    bool inHeaderBox = false;
+    int row = 1;
+    for (std::string line : lines) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.pop_back();
+        }
+        if (line.size() >= 80 && line.find_first_not_of('_') == std::string::npos) {
+            inHeaderBox = true;
+            continue;
+        }
+        if (line.size() >= 80 && line.find_first_not_of('-') == std::string::npos) {
+            inHeaderBox = false;
+            continue;
+        }
+        bool heading = false;
+        for (const std::string_view label : kSiteLabels) {
+            if (line.starts_with(label)) {
+                site = line.substr(label.size());
+                heading = true;
+                break;
+            }
+        }
+        if (heading || inHeaderBox || line.size() < 2 || line.front() != '|' ||
+            line.back() != '|' || std::count(line.begin(), line.end(), '|') != 17) {
+            continue;
+        }
+        grid.SetRowCount(row + 1);
+        grid.SetCell(0, row, site);
+        std::size_t start = 1;
+        for (int col = 1; col < records::kColumnCount; ++col) {
+            const std::size_t bar = line.find('|', start);
+            grid.SetCell(col, row, std::string(TrimBlanks(line.substr(start, bar - start))));
+            start = bar + 1;
+        }
+        ++row;
+    }
+    return grid;
+}
+
+// ------------------------------------------------------------------ statistics
+
+std::vector<StatsRow> GroupStatistics(const std::vector<FusionHit>& fusions, StatsBy by,
+                                      StatsRow* total) {
+    std::map<std::string, StatsRow> groups;
+    StatsRow sum;
+    for (const FusionHit& hit : fusions) {
+        std::string group;
+        switch (by) {
+            case StatsBy::Site: group = std::string(TrimBlanks(hit.record.siteId)); break;
+            case StatsBy::Operator: group = hit.index.operatorNr; break;
+            case StatsBy::Month:
+                group = hit.index.dateIso.empty() ? std::string() : hit.index.dateIso.substr(0, 7);
+                break;
+        }
+        StatsRow& row = groups[group];
+        row.group = group;
+        for (StatsRow* r : {&row, &sum}) {
+            ++r->fusions;
+            const std::string& eval = hit.index.evaluation;
+            r->accepted += eval == "+" ? 1 : 0;
+            r->rejected += eval == "-" ? 1 : 0;
+            r->code1 += eval == "1" ? 1 : 0;
+            r->code2 += eval == "2" ? 1 : 0;
+            r->code3 += eval == "3" ? 1 : 0;
+            const std::string set = WithoutBlanks(hit.record.cells[9]);
+            const std::string achieved = WithoutBlanks(hit.record.cells[10]);
+            if (AllDigits(set) && AllDigits(achieved) && set.size() < 10 && achieved.size() < 10 &&
+                std::stol(achieved) < std::stol(set)) {
+                ++r->shortTime;
+            }
+        }
+    }
+    if (total != nullptr) {
+        *total = sum;
+        total->group.clear();
+    }
+    std::vector<StatsRow> rows;
+    rows.reserve(groups.size());
+    for (auto& [name, row] : groups) {
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<StatsRow> Statistics(Archive& archive, const FusionFilter& filter, StatsBy by,
+                                 StatsRow* total) {
+    return GroupStatistics(archive.SearchFusions(filter), by, total);
+}
+
+}  // namespace tav::archive

@@ -1,0 +1,170 @@
+// The archive's logic above the engines: hashes and the chain, the records
+// parsed back from a download's bytes by the program's own classifier, the
+// report a stored download gives, the check of an archive, the comparison of
+// a report with the archived fusions and the statistics. An engine only
+// stores and queries; everything computed is computed here, once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/archive/Archive.h"
+#include "core/records/GridData.h"
+
+namespace tav::archive {
+
+// ------------------------------------------------------------------ hashes
+
+// SHA-256 of `bytes` as 64 lowercase hex digits.
+std::string Sha256Hex(std::string_view bytes);
+
+// The chain hash before the first entry of a PC.
+inline const std::string kChainStart(64, '0');
+
+// SHA-256 of prevChainHex followed by contentHex (both as hex text).
+std::string ChainSha256(std::string_view prevChainHex, std::string_view contentHex);
+
+// The canonical content of an entry, hashed into contentSha256: every fact
+// (the raw bytes by their hash), each field as its length in decimal, ':',
+// the field and '\n'; then every fusion the same way.
+std::string ContentSha256(const DownloadFacts& facts, std::string_view bytesSha256,
+                          const std::vector<FusionRecord>& fusions);
+
+// How a fusion is found again (Archive.h FusionIndex).
+FusionIndex FusionIndexOf(std::string_view typeLine, const FusionRecord& fusion);
+
+// SHA-256 hex of the 16 cells with their outer blanks removed.
+std::string CellsKey(const std::array<std::string, 16>& cells);
+
+// "YYYY-MM-DD" of a date cell ("YYYY.MM.DD", also with '-' or '/', or
+// "DD.MM.YYYY"; blanks around allowed), or "" when it is not a date.
+std::string IsoDateOf(std::string_view cell);
+
+// The text without blanks (spaces, tabs) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
+// ------------------------------------------------------------------ parsing the bytes
+
+// A table download replayed from its bytes through the program's line
+// assembly and line classifier, with the bookkeeping of a fresh all-records
+// (or period) download: exactly the table the download built.
+struct ParsedTable {
+    records::GridData grid;
+    std::vector<FusionRecord> fusions;
+    std::string typeLine;      // status panel text (trimmed type line)
+    std::string downloadTime;  // Edit3
+    std::string periodFrom;
+    std::string periodTo;
+    std::int8_t documentLanguage = -1;
+    bool endOfData = false;    // the end-of-data line came
+    bool noData = false;       // the no-data line came
+    std::int32_t recordsParsed = 0;
+};
+ParsedTable ParseTableBytes(std::string_view bytes);
+
+// A text download replayed from its bytes: the lines of the text view.
+std::vector<std::string> ParseTextBytes(std::string_view bytes, DownloadKind kind);
+
+// True for the two table kinds.
+bool IsTableKind(DownloadKind kind);
+
+// Hashes, records and their index for one download, ready for Store.
+PreparedDownload PrepareDownload(DownloadFacts facts);
+
+// Prepares and stores in one call; the stored row id.
+std::int64_t StoreDownload(Archive& archive, DownloadFacts facts);
+
+// ------------------------------------------------------------------ the report of a download
+
+// What a report is written from, as the download left the table: the
+// grid (without the open empty row left by an unfinished download), the
+// header fields and the document language ("none" replaced by the
+// interface language of the download).
+struct RebuiltReport {
+    records::GridData grid;
+    std::string typeLine;
+    std::string downloadTime;
+    std::string periodFrom;
+    std::string periodTo;
+    int language = 1;
+};
+RebuiltReport RebuildReport(const StoredDownload& download);
+
+// ------------------------------------------------------------------ check
+
+struct CheckProblem {
+    std::string pcId;
+    std::int64_t seq = 0;     // 0 when no single entry is meant
+    std::int64_t id = 0;      // row id, 0 when the entry is missing
+    std::string what;         // English, e.g. "bytes changed"
+};
+struct CheckReport {
+    std::size_t entries = 0;
+    std::size_t pcs = 0;
+    std::vector<CheckProblem> problems;
+    bool Intact() const { return problems.empty(); }
+};
+// Recomputes every entry's hashes from what is stored (bytes, facts,
+// records re-parsed from the bytes and compared with the stored ones) and
+// walks each PC's chain: a changed, removed or inserted entry is named.
+CheckReport CheckArchive(Archive& archive);
+
+// ------------------------------------------------------------------ verify
+
+// One row of a report compared with the archive.
+struct VerifyCell {
+    int column = 0;          // 0..16
+    std::string archived;    // Windows-1250
+    std::string report;
+};
+struct VerifyRow {
+    int row = 0;             // 1-based row of the report's table
+    bool unknown = false;    // no archived fusion resembles it
+    std::vector<VerifyCell> changed;  // empty and !unknown: matches
+    std::vector<std::int64_t> downloads;  // where the matching fusion came from
+};
+struct VerifyResult {
+    std::size_t rows = 0;
+    std::size_t matching = 0;
+    std::vector<VerifyRow> differing;  // rows that differ or are unknown
+    bool Matches() const { return differing.empty(); }
+};
+// Compares rows 1..RowCount()-1 of `grid` (an empty table has none) with
+// the archived fusions: a row matches when a fusion has the same 16 cells
+// and the same site ID (outer blanks ignored, as a report pads them);
+// otherwise the fusion with the same date, time and fusion number is taken
+// and every differing cell named (a replaced site ID among them); a row
+// with no such fusion is unknown.
+VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid);
+
+// The rows of a fixed-width text report (the program's own layout: a site
+// heading line, the boxed column header, one boxed line per record) as a
+// table: column 0 the site ID of the heading above, 1..16 the boxed cells
+// with the padding blanks removed.
+records::GridData GridFromTextReport(const std::vector<std::string>& lines);
+
+// ------------------------------------------------------------------ statistics
+
+enum class StatsBy : std::uint8_t { Site, Operator, Month };
+
+struct StatsRow {
+    std::string group;           // site ID, operator, or "YYYY-MM"
+    std::int64_t fusions = 0;
+    std::int64_t accepted = 0;   // "+"
+    std::int64_t rejected = 0;   // "-"
+    std::int64_t code1 = 0, code2 = 0, code3 = 0;
+    std::int64_t shortTime = 0;  // achieved fusion time below the set time
+    double AcceptedShare() const {
+        return fusions == 0 ? 0.0 : static_cast<double>(accepted) / static_cast<double>(fusions);
+    }
+};
+// Per group, sorted by the group's text; `total` gets the sums.
+std::vector<StatsRow> Statistics(Archive& archive, const FusionFilter& filter, StatsBy by,
+                                 StatsRow* total = nullptr);
+std::vector<StatsRow> GroupStatistics(const std::vector<FusionHit>& fusions, StatsBy by,
+                                      StatsRow* total = nullptr);
+
+}  // namespace tav::archive

@@ -1,0 +1,298 @@
+// Every text pair of the program in one keyed table, so each text exists
+// once. A text is chosen when it is shown: English when the interface
+// language is 1, Polish otherwise. The literals are UTF-8 here; the core
+// converts them to Windows-1250 with Cp1250() below, the windows to QString
+// with the helpers of desktop/platform/QtTexts.h.
+//
+//   tav::text::Get(Id::CompanyNameSaved).en        "Company name saved!"
+//   tav::text::For(Id::PageLabel, language)        "Page " or "Strona "
+//   tav::text::Cp1250(Id::WelderNotResponding, 0)  Windows-1250 bytes
+//
+// Pieces of built messages are entries of their own (e.g. CountMismatch1,
+// CountMismatch2, CountMismatch3 are joined around the two numbers). A piece
+// that exists in one language only has an empty other half; its comment says
+// how the message is built.
+//
+// The captions and hints of the main window's controls are in a second
+// table, keyed by the control's objectName (ControlTexts()), which
+// TForm1::ApplyInterfaceLanguage walks in order.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tav::text {
+
+struct Pair {
+    std::string_view pl;  // UTF-8
+    std::string_view en;  // UTF-8
+};
+
+enum class Id {
+    // ------------------------------------------------------- main window
+    AppTitle,                  // "Tavelin" (both)
+    ProductLabel,              // "Tavelin " (both), followed by Version
+    Version,                   // "3.2" (both)
+    LabelWelderConnected,      // Label1 caption when connected
+    LabelWelderDisconnected,   // Label1 caption when not connected
+    StatusWelderConnected,     // status panel 0 after a found welder
+    StatusWelderDisconnected,  // status panel 0 after a port without a welder
+    DataNotEditable,           // double click on Edit2
+
+    // ------------------------------------------------------- languages
+    LanguageReminder,  // after a language switch, in the new language
+
+    // ------------------------------------------------------- settings
+    CompanyNameSaved,     // "+"
+    CompanyNameNotSaved,  // "+" when config.cfg could not be written
+
+    // ------------------------------------------------------- unsaved data
+    SaveDataClearScreen,  // "Zapisać dane do pliku?" (clear screen)
+    SaveDataToTheFile,    // "Czy zapisać dane do pliku?" (closing, after identify)
+    SaveDataToAFile,      // "Czy zapisać dane do pliku?" / "...to a file?" (open)
+    SaveBeforeConnect,    // connect and the text downloads
+
+    // ------------------------------------------------------- welder link
+    SearchCaption,  // search window caption
+    WelderNotResponding,
+    EraseQuestion,  // simple box, empty title, flags 308
+    MemoryErased,
+    EraseFailed,
+
+    // ------------------------------------------------------- table downloads
+    WaitLabel,  // wait window label
+    // Missing header lines. English: the whole message is MissingHeaders.en.
+    // Polish: MissingHeaders.pl + (site line missing ? MissingHeadersSite.pl)
+    //   + (type line missing ? (site missing ? MissingHeadersSiteAndType.pl
+    //   : MissingHeadersType.pl)) + MissingHeadersTryAgain.pl.
+    MissingHeaders,
+    MissingHeadersSite,
+    MissingHeadersSiteAndType,
+    MissingHeadersType,
+    MissingHeadersTryAgain,
+    NoDataInMemory,  // count 0
+    FromAfterTo,     // from-date later than to-date
+    NoFusionsInPeriod,
+    NoFusionsInMemory,
+    // Count mismatch: CountMismatch1 + parsed + CountMismatch2 + count +
+    // CountMismatch3, in both languages.
+    CountMismatch1,
+    CountMismatch2,
+    CountMismatch3,
+
+    // ------------------------------------------------------- date dialog
+    DateFrom,      // GroupBox1
+    DateTo,        // GroupBox2
+    DateDownload,  // SpeedButton1 (confirm)
+    DateAbort,     // SpeedButton2
+    DateMonth,     // Label3, Label5
+    DateYear,      // Label4, Label6
+    InvalidDate,
+
+    // ------------------------------------------------------- table editing
+    RemoveSelectedQuestion,
+    // Polish: ReplacedCount.pl + count; English: count + ReplacedCount.en.
+    ReplacedCount,
+    // SiteIdNotFound1 + the ID + SiteIdNotFound2, in both languages.
+    SiteIdNotFound1,
+    SiteIdNotFound2,
+    SiteDialogTitle,
+    SiteDialogCurrent,  // GroupBox1
+    SiteDialogNew,      // GroupBox2
+    SiteDialogReplace,  // Button1
+    SiteDialogCancel,   // Button2
+
+    // ------------------------------------------------------- reports
+    SaveFilter,        // Save as filter, per language
+    SaveFilterDesign,  // the save dialog's filter before the first Save as
+    OpenFilter,        // Open filter, per language
+    OpenFilterDesign,  // the open dialog's filter before the first Open
+    HtmlNotForText,    // an HTML name with the text view shown
+    // FileExists1 + final name + FileExists2, in both languages.
+    FileExists1,
+    FileExists2,
+    FileOpenError,
+    WriteError,  // a write failed (full disk)
+    NotAReport,
+    ImportCaption,  // import progress window caption (both)
+    ImportStatus,   // status text of an import without a count
+    PrintTempFailed,
+    PrintFileFailed,
+    PreviewFailed,
+    PageLabel,  // followed by the page number
+    PrintJobTitle,
+
+    // ------------------------------------------------------- text tools
+    EndOfDocument,
+    DynamicCastFailed,   // "Dynamic Cast Failed!" (both)
+    DynamicCastCaption,  // "Find/Rep" (both)
+
+    // ------------------------------------------------------- about and help
+    AboutCaption,        // "O programie" (both)
+    AboutVersion,        // "Wersja:" / "Version:"
+    HelpPolishCaption,   // "Pomoc" (both)
+    HelpEnglishCaption,  // "Help" (both)
+
+    // ------------------------------------------------------- errors of a command
+    // SerialPortError + code + ": " + strerror(LastError).
+    SerialPortError,
+    // UnexpectedError + what().
+    UnexpectedError,
+
+    // ------------------------------------------------------- data folder of the launcher
+    // DataDirUnusable1 + folder + ": " + reason + DataDirUnusable2 + current directory + ".".
+    DataDirUnusable1,
+    DataDirUnusable2,
+    // ------------------------------------------------------- long commands: cancel, lost link
+    // %1, %2 in these texts are filled in with QString::arg (numbers, a port name).
+    WaitCancel,              // the wait window's Cancel button
+    LinesReceived,           // wait window progress of a text download: %1 lines
+    CancelledRecordsOf,      // %1 of %2 records received
+    CancelledRecords,        // %1 records received (period download: no count)
+    CancelledLines,          // %1 lines received (text downloads)
+    LinkLostRecordsOf,       // lost link during a table download: %1 of %2 records
+    LinkLostRecords,         // lost link during the period download: %1 records
+    LinkLostLines,           // lost link during a text download: %1 lines
+    LinkLost,                // lost link during a command without counts
+    IncompleteData,          // caption and status bar mark of incomplete data
+    // Other port errors: PortErrorPrefix + operation + ": " + reason +
+    // PortErrorNumbers (%1 failure point, %2 errno). An operation without a
+    // reason (PortNotOpen) is followed by PortErrorNumbers directly.
+    PortErrorPrefix,
+    PortNotOpen,             // 7
+    PortOpen,                // 8, %1 port name
+    PortWrite,               // 9
+    PortRead,                // 10
+    PortClose,               // 11
+    PortSetup,               // 14, 15, 16, 17
+    PortQuery,               // 18
+    PortOther,               // any other failure point
+    ReasonNoSuchPort,        // ENOENT
+    ReasonPermission,        // EACCES, EPERM
+    ReasonBusy,              // EBUSY
+    ReasonIo,                // EIO
+    ReasonNoDevice,          // ENXIO, ENODEV
+    ReasonNotSerial,         // ENOTTY
+    ReasonSettings,          // EINVAL
+    ReasonTimeOut,           // EAGAIN, ETIMEDOUT
+    ReasonOther,             // any other errno
+    PortErrorNumbers,        // " (%1, errno %2)"
+    // ------------------------------------------------------- ports the search could not open
+    // After the not-responding text, one line per port:
+    // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
+    PortPermissionDenied,
+    PortInUse,
+    // ------------------------------------------------------- fusion archive
+    ArchiveMenu,
+    ArchiveTitle,
+    ArchiveNotStored,
+    ArchiveSetAside1,
+    ArchiveSetAside2,
+    ArchiveOff,
+    ArchiveCannotOpen,
+    ArchiveTabDownloads,
+    ArchiveTabFusions,
+    ArchiveTabStats,
+    ArchiveColId,
+    ArchiveColStarted,
+    ArchiveColKind,
+    ArchiveColRecords,
+    ArchiveColEnded,
+    ArchiveColNote,
+    ArchiveColDownloads,
+    ArchiveOpen,
+    ArchiveRefresh,
+    ArchiveVerify,
+    ArchiveSite,
+    ArchiveFrom,
+    ArchiveTo,
+    ArchiveOperator,
+    ArchiveEvaluation,
+    ArchiveSearch,
+    ArchiveOpenInTable,
+    ArchiveFound,
+    ArchiveBy,
+    ArchiveBySite,
+    ArchiveByOperator,
+    ArchiveByMonth,
+    ArchiveStatFusions,
+    ArchiveStatShare,
+    ArchiveStatShort,
+    ArchiveTotal,
+    ArchiveBadDate,
+    ArchiveVerifyOk1,
+    ArchiveVerifyOk2,
+    ArchiveVerifyBad,
+    ArchiveVerifyRow,
+    ArchiveVerifyUnknown,
+    ArchiveVerifyArchived,
+    ArchiveVerifyReport,
+    // ------------------------------------------------------- desktop: recent files, editing mode
+    // RecentFileMissing1 + path + RecentFileMissing2.
+    RecentFileMissing1,
+    RecentFileMissing2,
+    EditingStatus,  // status bar while manual table editing is on
+    // ------------------------------------------------------- printed pages and PDF
+    PageOfPages,       // the foot of a printed page: %1 the page, %2 the pages
+    SentToPrinter,     // status bar after a print job: %1 the printer, %2 the pages
+    ExportPdfFilter,   // the PDF export's save dialog filter
+    PreviewOffer,      // after the preview error: the built-in preview instead?
+    PrintFailed,       // the printer would not start or failed on the way
+    PdfCreator,        // the PDF's creator
+
+    // ------------------------------------------------ the company server
+    CompanyServer,             // "Company server:" before the address
+    CompanySave,               // button keeping the address
+    CompanyNone,               // no server named
+    CompanyBadAddress,         // followed by why
+    CompanyWaiting,            // followed by the number waiting
+    CompanyLastSent,           // "; last sent: ", followed by a time
+    CompanyNeverSent,          // in place of that time
+    CompanySending,            // a sending runs now
+    CompanyFailed,             // followed by the error of the last sending
+
+    Count_
+};
+
+inline constexpr int kIdCount = static_cast<int>(Id::Count_);
+
+// The pair of an id.
+const Pair& Get(Id id);
+
+// The text for an interface language: English when 1, Polish otherwise.
+inline std::string_view For(Id id, std::uint8_t language) {
+    return language == 1 ? Get(id).en : Get(id).pl;
+}
+
+// The same as Windows-1250 bytes, as the core holds every string.
+std::string Cp1250(Id id, std::uint8_t language);
+
+// ------------------------------------------------------------ control texts
+
+enum class ControlRole {
+    Hint,         // the control's hint (tooltip)
+    Caption,      // a label's text, a menu's title or a menu item's text
+    CaptionHint,  // a menu item whose caption is the current hint of `hintOf`
+};
+
+struct ControlText {
+    std::string_view name;  // objectName of the control, menu or action
+    ControlRole role;
+    std::string_view pl;  // UTF-8; empty for CaptionHint
+    std::string_view en;
+    std::string_view hintOf;  // CaptionHint: the button whose hint is copied
+};
+
+// The texts the interface language sets on the main window, in the order
+// they are applied: hints, legend captions, menu captions (hints before the
+// captions that copy them).
+std::span<const ControlText> ControlTexts();
+
+// Texts of the main window that are the same in both languages (the
+// language buttons' hints, the language menu items, "  Firma:   ", the
+// context menus): set once at construction.
+std::span<const ControlText> FixedControlTexts();
+
+}  // namespace tav::text

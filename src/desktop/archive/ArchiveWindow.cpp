@@ -1,0 +1,681 @@
+#include "desktop/archive/ArchiveWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "desktop/archive/CompanySync.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/platform/Cp1250.h"
+#include "desktop/platform/QtText.h"
+#include "core/records/ColumnModel.h"
+#include "core/records/TableReception.h"
+#include "core/reports/HtmlImport.h"
+#include "core/reports/ReportFile.h"
+#include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtTexts.h"
+
+namespace tav {
+namespace {
+
+using text::Id;
+
+QString Q8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QTableWidgetItem* Item(const QString& text, bool editable = false) {
+    auto* item = new QTableWidgetItem(text);
+    if (!editable) {
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    }
+    return item;
+}
+
+// The recorder of the main window and its menu item; lives as long as the
+// window.
+class ArchiveHook final : public QObject {
+public:
+    ArchiveHook(TForm1& form, std::optional<std::string> path)
+        : QObject(&form),
+          form_(form),
+          recorder_(path, "tavelin " + std::string(text::Get(Id::Version).en)),
+          install_(recorder_) {
+        recorder_.SetLanguage([this] { return form_.InterfaceLanguage; });
+        // Told after the command has ended, once per run.
+        recorder_.SetFailureNotice([this](const std::string& reason) {
+            const QString why = Q8(reason);
+            QTimer::singleShot(0, &form_, [this, why] {
+                form_.ShowMessageInLanguage(text::Pl(Id::ArchiveNotStored) + why,
+                                            text::En(Id::ArchiveNotStored) + why,
+                                            MsgKind::Warning);
+            });
+        });
+        recorder_.SetSetAsideNotice([this](const std::string& name) {
+            const QString file = QString::fromLocal8Bit(name.c_str());
+            QTimer::singleShot(0, &form_, [this, file] {
+                form_.ShowMessageInLanguage(
+                    text::Pl(Id::ArchiveSetAside1) + file + text::Pl(Id::ArchiveSetAside2),
+                    text::En(Id::ArchiveSetAside1) + file + text::En(Id::ArchiveSetAside2),
+                    MsgKind::Warning);
+            });
+        });
+
+        action_ = new QAction(form.Plik1);
+        action_->setObjectName(QStringLiteral("Archiwum1"));
+        form.Plik1->insertAction(form.N51, action_);
+        form.Plik1->insertSeparator(form.N51)->setObjectName(QStringLiteral("NArchiwum"));
+        SetCaption();
+        // The caption follows the interface language whenever the menu opens.
+        connect(form.Plik1, &QMenu::aboutToShow, this, [this] { SetCaption(); });
+        connect(action_, &QAction::triggered, this, [this] { Open(); });
+        path_ = std::move(path);
+    }
+
+private:
+    void SetCaption() { action_->setText(text::Q(Id::ArchiveMenu, form_.InterfaceLanguage)); }
+
+    void Open() {
+        if (form_.LongCommandRunning()) {
+            return;
+        }
+        if (!path_) {
+            text::Show(form_, Id::ArchiveOff, MsgKind::Information);
+            return;
+        }
+        if (window_ == nullptr) {
+            try {
+                window_ = new ArchiveWindow(form_, *path_);
+            } catch (const std::exception& e) {
+                const QString why = Q8(e.what());
+                form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                            text::En(Id::ArchiveCannotOpen) + why,
+                                            MsgKind::Error);
+                return;
+            }
+        }
+        window_->Refresh();
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+
+    TForm1& form_;
+    archive::ArchiveRecorder recorder_;
+    archive::RecorderInstall install_;
+    std::optional<std::string> path_;
+    QAction* action_ = nullptr;
+    ArchiveWindow* window_ = nullptr;
+};
+
+// The columns of the downloads list; the SHA-256 column has no text of its
+// own (the same in both languages).
+constexpr Id kDownloadColumns[] = {Id::ArchiveColId,    Id::ArchiveColStarted,
+                                   Id::ArchiveColKind,  Id::ArchiveColRecords,
+                                   Id::ArchiveColEnded, Id::Count_,
+                                   Id::ArchiveColNote};
+constexpr int kShaColumn = 5;
+constexpr int kNoteColumn = 6;
+
+}  // namespace
+
+void InstallArchive(TForm1& form) {
+    new ArchiveHook(form, archive::DefaultArchivePath());
+}
+
+ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
+    : QDialog(&form), form_(form) {
+    setObjectName(QStringLiteral("ArchiveWindow"));
+    auto opened = std::make_unique<archive::SqliteArchive>(path);
+    if (!opened->SetAside().empty()) {
+        const QString file = QString::fromLocal8Bit(opened->SetAside().c_str());
+        form_.ShowMessageInLanguage(
+            text::Pl(Id::ArchiveSetAside1) + file + text::Pl(Id::ArchiveSetAside2),
+            text::En(Id::ArchiveSetAside1) + file + text::En(Id::ArchiveSetAside2),
+            MsgKind::Warning);
+    }
+    archive_ = std::move(opened);
+    resize(980, 560);
+
+    const auto button = [this](Id id, const char* name) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty("textId", static_cast<int>(id));
+        buttons_.push_back(b);
+        return b;
+    };
+    const auto label = [this](Id id) {
+        auto* l = new QLabel(this);
+        l->setProperty("textId", static_cast<int>(id));
+        labels_.push_back(l);
+        return l;
+    };
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("ArchiveTabs"));
+
+    // Downloads.
+    auto* downloadsPage = new QWidget(tabs_);
+    downloads_ = new QTableWidget(0, static_cast<int>(std::size(kDownloadColumns)), downloadsPage);
+    downloads_->setObjectName(QStringLiteral("ArchiveDownloads"));
+    downloads_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    downloads_->setSelectionMode(QAbstractItemView::SingleSelection);
+    downloads_->verticalHeader()->hide();
+    downloads_->horizontalHeader()->setStretchLastSection(true);
+    connect(downloads_, &QTableWidget::cellChanged, this, &ArchiveWindow::NoteEdited);
+    connect(downloads_, &QTableWidget::cellDoubleClicked, this,
+            [this](int, int column) {
+                if (column != kNoteColumn) {
+                    OpenSelectedDownload();
+                }
+            });
+    auto* openButton = button(Id::ArchiveOpen, "ArchiveOpenButton");
+    connect(openButton, &QPushButton::clicked, this, &ArchiveWindow::OpenSelectedDownload);
+    auto* refreshButton = button(Id::ArchiveRefresh, "ArchiveRefreshButton");
+    connect(refreshButton, &QPushButton::clicked, this, &ArchiveWindow::Refresh);
+    auto* verifyButton = button(Id::ArchiveVerify, "ArchiveVerifyButton");
+    connect(verifyButton, &QPushButton::clicked, this, &ArchiveWindow::VerifyReport);
+    auto* downloadsButtons = new QHBoxLayout;
+    downloadsButtons->addWidget(openButton);
+    downloadsButtons->addWidget(refreshButton);
+    downloadsButtons->addStretch();
+    downloadsButtons->addWidget(verifyButton);
+    auto* downloadsLayout = new QVBoxLayout(downloadsPage);
+    downloadsLayout->addWidget(downloads_);
+    downloadsLayout->addLayout(downloadsButtons);
+    AddCompanyPanel(downloadsPage, downloadsLayout, form_);
+    tabs_->addTab(downloadsPage, QString());
+
+    // Fusions.
+    auto* fusionsPage = new QWidget(tabs_);
+    site_ = new QLineEdit(fusionsPage);
+    site_->setObjectName(QStringLiteral("ArchiveSite"));
+    site_->setMaxLength(8);
+    from_ = new QLineEdit(fusionsPage);
+    from_->setObjectName(QStringLiteral("ArchiveFrom"));
+    from_->setPlaceholderText(QStringLiteral("2009-03-01"));
+    to_ = new QLineEdit(fusionsPage);
+    to_->setObjectName(QStringLiteral("ArchiveTo"));
+    to_->setPlaceholderText(QStringLiteral("2009-03-31"));
+    for (QLineEdit* date : {from_, to_}) {
+        date->setMaxLength(10);
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")));
+    }
+    operator_ = new QLineEdit(fusionsPage);
+    operator_->setObjectName(QStringLiteral("ArchiveOperator"));
+    operator_->setMaxLength(4);
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(label(Id::ArchiveSite));
+    filters->addWidget(site_);
+    filters->addWidget(label(Id::ArchiveFrom));
+    filters->addWidget(from_);
+    filters->addWidget(label(Id::ArchiveTo));
+    filters->addWidget(to_);
+    filters->addWidget(label(Id::ArchiveOperator));
+    filters->addWidget(operator_);
+    filters->addWidget(label(Id::ArchiveEvaluation));
+    for (const char* code : {"+", "-", "1", "2", "3"}) {
+        auto* box = new QCheckBox(QString::fromLatin1(code), fusionsPage);
+        box->setObjectName(QStringLiteral("ArchiveEval") + QString::fromLatin1(code));
+        evals_.push_back(box);
+        filters->addWidget(box);
+    }
+    auto* searchButton = button(Id::ArchiveSearch, "ArchiveSearchButton");
+    searchButton->setDefault(true);
+    connect(searchButton, &QPushButton::clicked, this, &ArchiveWindow::Search);
+    for (QLineEdit* edit : {site_, from_, to_, operator_}) {
+        connect(edit, &QLineEdit::returnPressed, this, &ArchiveWindow::Search);
+    }
+    filters->addWidget(searchButton);
+    fusions_ = new QTableWidget(0, records::kColumnCount + 1, fusionsPage);
+    fusions_->setObjectName(QStringLiteral("ArchiveFusions"));
+    fusions_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fusions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    found_ = new QLabel(fusionsPage);
+    found_->setObjectName(QStringLiteral("ArchiveFound"));
+    auto* openInTable = button(Id::ArchiveOpenInTable, "ArchiveOpenInTable");
+    connect(openInTable, &QPushButton::clicked, this, &ArchiveWindow::OpenFusionsInTable);
+    auto* fusionsBottom = new QHBoxLayout;
+    fusionsBottom->addWidget(found_);
+    fusionsBottom->addStretch();
+    fusionsBottom->addWidget(openInTable);
+    auto* fusionsLayout = new QVBoxLayout(fusionsPage);
+    fusionsLayout->addLayout(filters);
+    fusionsLayout->addWidget(fusions_);
+    fusionsLayout->addLayout(fusionsBottom);
+    tabs_->addTab(fusionsPage, QString());
+
+    // Statistics (over the Fusions tab's filters).
+    auto* statsPage = new QWidget(tabs_);
+    by_ = new QComboBox(statsPage);
+    by_->setObjectName(QStringLiteral("ArchiveStatsBy"));
+    by_->addItems({QString(), QString(), QString()});
+    connect(by_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ShowStatistics);
+    stats_ = new QTableWidget(0, 9, statsPage);
+    stats_->setObjectName(QStringLiteral("ArchiveStats"));
+    stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stats_->verticalHeader()->hide();
+    auto* statsTop = new QHBoxLayout;
+    statsTop->addWidget(label(Id::ArchiveBy));
+    statsTop->addWidget(by_);
+    statsTop->addStretch();
+    auto* statsLayout = new QVBoxLayout(statsPage);
+    statsLayout->addLayout(statsTop);
+    statsLayout->addWidget(stats_);
+    tabs_->addTab(statsPage, QString());
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2) {
+            ShowStatistics();
+        }
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+std::uint8_t ArchiveWindow::Lang() const {
+    return form_.InterfaceLanguage;
+}
+
+void ArchiveWindow::Refresh() {
+    const std::uint8_t lang = Lang();
+    setWindowTitle(text::Q(Id::ArchiveTitle, lang) + QStringLiteral(" - ") +
+                   QString::fromStdString(archive_->Location()));
+    for (QLabel* l : labels_) {
+        l->setText(text::Q(static_cast<Id>(l->property("textId").toInt()), lang));
+    }
+    for (QPushButton* b : buttons_) {
+        b->setText(text::Q(static_cast<Id>(b->property("textId").toInt()), lang));
+    }
+    tabs_->setTabText(0, text::Q(Id::ArchiveTabDownloads, lang));
+    tabs_->setTabText(1, text::Q(Id::ArchiveTabFusions, lang));
+    tabs_->setTabText(2, text::Q(Id::ArchiveTabStats, lang));
+    by_->setItemText(0, text::Q(Id::ArchiveBySite, lang));
+    by_->setItemText(1, text::Q(Id::ArchiveByOperator, lang));
+    by_->setItemText(2, text::Q(Id::ArchiveByMonth, lang));
+    QStringList headings;
+    for (const Id id : kDownloadColumns) {
+        headings << (id == Id::Count_ ? QStringLiteral("SHA-256") : text::Q(id, lang));
+    }
+    downloads_->setHorizontalHeaderLabels(headings);
+    QStringList fusionHeadings;
+    const auto& columns = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+    for (const std::string& heading : columns) {
+        fusionHeadings << FromCp1250(heading);
+    }
+    fusionHeadings << text::Q(Id::ArchiveColDownloads, lang);
+    fusions_->setHorizontalHeaderLabels(fusionHeadings);
+
+    std::vector<archive::DownloadSummary> list;
+    try {
+        list = archive_->ListDownloads();
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+    }
+    filling_ = true;
+    downloads_->setRowCount(static_cast<int>(list.size()));
+    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
+        const archive::DownloadSummary& d = list[static_cast<std::size_t>(row)];
+        auto* id = Item(QString::number(d.id));
+        id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(d.id));
+        downloads_->setItem(row, 0, id);
+        downloads_->setItem(row, 1, Item(Q8(d.startedAt)));
+        downloads_->setItem(row, 2, Item(Q8(archive::KindName(d.kind))));
+        downloads_->setItem(row, 3,
+                            Item(QString::number(d.received) + QLatin1Char('/') +
+                                 (d.announced < 0 ? QStringLiteral("-")
+                                                  : QString::number(d.announced))));
+        downloads_->setItem(row, 4, Item(Q8(archive::EndName(d.end))));
+        downloads_->setItem(row, kShaColumn, Item(Q8(d.bytesSha256.substr(0, 12))));
+        downloads_->item(row, kShaColumn)->setToolTip(Q8(d.bytesSha256));
+        downloads_->setItem(row, kNoteColumn, Item(Q8(d.note), true));
+    }
+    downloads_->resizeColumnsToContents();
+    if (!list.empty() && downloads_->currentRow() < 0) {
+        downloads_->selectRow(0);
+    }
+    filling_ = false;
+}
+
+void ArchiveWindow::NoteEdited(int row, int column) {
+    if (filling_ || column != kNoteColumn) {
+        return;
+    }
+    const std::int64_t id = downloads_->item(row, 0)->data(Qt::UserRole).toLongLong();
+    const QByteArray note = downloads_->item(row, column)->text().toUtf8();
+    try {
+        archive_->SetNote(id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+    }
+}
+
+void ArchiveWindow::OpenSelectedDownload() {
+    const int row = downloads_->currentRow();
+    if (row < 0 || downloads_->item(row, 0) == nullptr) {
+        return;
+    }
+    OpenDownload(downloads_->item(row, 0)->data(Qt::UserRole).toLongLong());
+}
+
+bool ArchiveWindow::MayReplaceShownData() {
+    if (form_.LongCommandRunning()) {
+        return false;
+    }
+    const bool shown = TForm1::IsShown(form_.Grid) || TForm1::IsShown(form_.Pulpit);
+    if (!form_.DataModified || !shown) {
+        return true;
+    }
+    return form_.AskSaveData(text::Pl(Id::SaveDataToAFile), text::En(Id::SaveDataToAFile),
+                             kBtnYes | kBtnNo, TForm1::SaveStyle::ThroughSaveAs);
+}
+
+void ArchiveWindow::OpenDownload(std::int64_t id) {
+    std::optional<archive::StoredDownload> d;
+    try {
+        d = archive_->ShowDownload(id);
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        return;
+    }
+    if (!d || !MayReplaceShownData()) {
+        return;
+    }
+    form_.SetCaption(QString());
+    form_.LeaveTableEditMode();
+    if (!archive::IsTableKind(d->facts.kind)) {
+        // As the text download leaves the window.
+        TForm1::SetShown(form_.Grid, false);
+        TForm1::SetShown(form_.PasekObjasnieniaOceny, false);
+        form_.GridCells.SetRowCount(2);
+        TForm1::SetShown(form_.ToolBar2, false);
+        form_.SetStatusPanelText(1, QString());
+        form_.Pulpit->clear();
+        TForm1::SetShown(form_.Pulpit, true);
+        QTextCursor cursor(form_.Pulpit->document());
+        bool first = true;
+        for (const std::string& line : archive::ParseTextBytes(d->facts.bytes, d->facts.kind)) {
+            if (!first) {
+                cursor.insertBlock();
+            }
+            cursor.insertText(FromCp1250(line));
+            first = false;
+        }
+        form_.DataModified = false;
+        form_.EnterTextView(true);
+        return;
+    }
+    // As a table download: every line of the stored bytes through the
+    // window's own line handling, from a fresh reception start.
+    TForm1::SetShown(form_.Pulpit, false);
+    TForm1::SetShown(form_.ToolBar2, true);
+    form_.ResetHeaderFlags();
+    form_.GridCells.Reset();
+    form_.NextRecordRow = 1;
+    form_.PeriodFrom.clear();
+    form_.PeriodTo.clear();
+    form_.CurrentSiteId.clear();
+    form_.RecordsParsed = 0;
+    form_.Edit2->clear();
+    form_.Edit3->clear();
+    form_.SetStatusPanelText(1, QString());
+    TForm1::SetShown(form_.Grid, true);
+    TForm1::SetShown(form_.PasekObjasnieniaOceny, true);
+    link::RxBuffer rx{};
+    records::TableLineAssembler assembler(rx);
+    bool ended = false;
+    for (const char c : d->facts.bytes) {
+        if (const auto line = assembler.Take(static_cast<std::uint8_t>(c))) {
+            if (form_.ParseRecordLine(*line) != records::kLineGoOn) {
+                ended = true;
+                break;
+            }
+        }
+    }
+    if (!ended) {
+        records::DropOpenRow(form_.GridCells);
+    }
+    form_.DataModified = true;
+    form_.EnterTableView(true);
+    form_.FitGridColumns();
+}
+
+bool ArchiveWindow::Filter(archive::FusionFilter& filter) {
+    const auto date = [this](QLineEdit* edit, std::optional<std::string>& target) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty()) {
+            return true;
+        }
+        const std::string iso = archive::IsoDateOf(text.toStdString());
+        if (iso.empty() || text.size() != 10 || text[4] != QLatin1Char('-')) {
+            form_.ShowMessageInLanguage(text::Pl(Id::ArchiveBadDate) + text,
+                                        text::En(Id::ArchiveBadDate) + text,
+                                        MsgKind::Information);
+            return false;
+        }
+        target = iso;
+        return true;
+    };
+    if (!site_->text().isEmpty()) {
+        filter.site = cp1250::FromUtf8(site_->text().toStdString());
+    }
+    if (!date(from_, filter.from) || !date(to_, filter.to)) {
+        return false;
+    }
+    const QString op = operator_->text().remove(QLatin1Char(' '));
+    if (!op.isEmpty()) {
+        filter.operatorNr = op.toStdString();
+    }
+    for (QCheckBox* box : evals_) {
+        if (box->isChecked()) {
+            filter.evaluations.push_back(box->text().toStdString());
+        }
+    }
+    return true;
+}
+
+void ArchiveWindow::Search() {
+    archive::FusionFilter filter;
+    if (!Filter(filter)) {
+        return;
+    }
+    try {
+        hits_ = archive_->SearchFusions(filter);
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        return;
+    }
+    fusions_->setRowCount(static_cast<int>(hits_.size()));
+    for (int row = 0; row < static_cast<int>(hits_.size()); ++row) {
+        const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row)];
+        fusions_->setItem(row, 0, Item(FromCp1250(hit.record.siteId)));
+        for (int c = 0; c < 16; ++c) {
+            fusions_->setItem(row, c + 1, Item(FromCp1250(hit.record.cells[static_cast<std::size_t>(c)])));
+        }
+        QStringList ids;
+        for (const std::int64_t id : hit.downloads) {
+            ids << QString::number(id);
+        }
+        fusions_->setItem(row, records::kColumnCount, Item(ids.join(QLatin1Char(','))));
+    }
+    fusions_->resizeColumnsToContents();
+    found_->setText(text::Q(Id::ArchiveFound, Lang()) + QString::number(hits_.size()));
+}
+
+void ArchiveWindow::OpenFusionsInTable() {
+    if (hits_.empty() || !MayReplaceShownData()) {
+        return;
+    }
+    form_.SetCaption(QString());
+    form_.LeaveTableEditMode();
+    TForm1::SetShown(form_.Pulpit, false);
+    TForm1::SetShown(form_.ToolBar2, true);
+    form_.Edit2->clear();
+    form_.Edit3->clear();
+    form_.DocumentLanguage = -1;
+    form_.GridCells.Reset();
+    form_.GridCells.SetRowCount(static_cast<int>(hits_.size()) + 1);
+    for (int row = 1; row <= static_cast<int>(hits_.size()); ++row) {
+        const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row - 1)];
+        form_.GridCells.SetCell(0, row, hit.record.siteId);
+        for (int c = 0; c < 16; ++c) {
+            form_.GridCells.SetCell(c + 1, row, hit.record.cells[static_cast<std::size_t>(c)]);
+        }
+    }
+    form_.SetGridHeaders();
+    form_.SetStatusPanelText(1, FromCp1250(hits_.front().typeLine));
+    TForm1::SetShown(form_.Grid, true);
+    TForm1::SetShown(form_.PasekObjasnieniaOceny, true);
+    form_.DataModified = true;
+    form_.EnterTableView(true);
+    form_.FitGridColumns();
+}
+
+void ArchiveWindow::ShowStatistics() {
+    archive::FusionFilter filter;
+    if (!Filter(filter)) {
+        return;
+    }
+    const archive::StatsBy by = by_->currentIndex() == 1   ? archive::StatsBy::Operator
+                                : by_->currentIndex() == 2 ? archive::StatsBy::Month
+                                                           : archive::StatsBy::Site;
+    archive::StatsRow total;
+    std::vector<archive::StatsRow> rows;
+    try {
+        rows = archive::Statistics(*archive_, filter, by, &total);
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        return;
+    }
+    const std::uint8_t lang = Lang();
+    stats_->setHorizontalHeaderLabels(
+        {by_->currentText(), text::Q(Id::ArchiveStatFusions, lang), QStringLiteral("+"),
+         QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+         text::Q(Id::ArchiveStatShare, lang), text::Q(Id::ArchiveStatShort, lang)});
+    total.group = text::Cp1250(Id::ArchiveTotal, lang);
+    rows.push_back(total);
+    stats_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const archive::StatsRow& s = rows[static_cast<std::size_t>(r)];
+        stats_->setItem(r, 0, Item(FromCp1250(s.group)));
+        const std::int64_t values[] = {s.fusions, s.accepted, s.rejected, s.code1, s.code2, s.code3};
+        for (int c = 0; c < 6; ++c) {
+            auto* item = Item(QString::number(values[c]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            stats_->setItem(r, c + 1, item);
+        }
+        // The share accepted as a simple bar.
+        auto* bar = new QProgressBar(stats_);
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(s.AcceptedShare() * 1000.0 + 0.5));
+        bar->setFormat(QString::number(s.AcceptedShare() * 100.0, 'f', 1) + QStringLiteral(" %"));
+        stats_->setItem(r, 7, Item(QString::number(s.AcceptedShare() * 100.0, 'f', 1)));
+        stats_->setCellWidget(r, 7, bar);
+        auto* shortItem = Item(QString::number(s.shortTime));
+        shortItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        stats_->setItem(r, 8, shortItem);
+    }
+    stats_->resizeColumnsToContents();
+    stats_->setColumnWidth(7, 220);
+}
+
+void ArchiveWindow::VerifyReport() {
+    FileDialogSettings settings = form_.OpenDialog1;
+    const std::optional<QString> path = form_.RunFileDialog(settings, false);
+    if (path) {
+        VerifyFile(*path);
+    }
+}
+
+void ArchiveWindow::VerifyFile(const QString& path) {
+    const std::string file = path.toLocal8Bit().toStdString();
+    std::vector<std::string> lines;
+    if (!reports::LoadFileLines(file, lines)) {
+        text::Show(form_, Id::FileOpenError, MsgKind::Error);
+        return;
+    }
+    records::GridData grid;
+    if (reports::ReportKindOf(file) == reports::ReportKind::Html) {
+        reports::TagCursors cursors{};
+        const auto imported = reports::ImportHtmlReport(lines, cursors, Lang());
+        if (!imported.IsReport) {
+            text::Show(form_, Id::NotAReport, MsgKind::Error);
+            return;
+        }
+        reports::LoadRowsIntoGrid(imported.Rows, grid);
+    } else {
+        grid = archive::GridFromTextReport(lines);
+    }
+    archive::VerifyResult result;
+    try {
+        result = archive::VerifyGrid(*archive_, grid);
+    } catch (const std::exception& e) {
+        const QString why = Q8(e.what());
+        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
+                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        return;
+    }
+    const auto both = [&](const auto& build) {
+        form_.ShowMessageInLanguage(build(0), build(1),
+                                    result.Matches() ? MsgKind::Information : MsgKind::Warning);
+    };
+    both([&](std::uint8_t lang) {
+        if (result.Matches()) {
+            return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
+                   text::Q(Id::ArchiveVerifyOk2, lang);
+        }
+        const auto& headings = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+        QString message = text::Q(Id::ArchiveVerifyBad, lang) +
+                          QString::number(result.differing.size()) + QStringLiteral(" / ") +
+                          QString::number(result.rows) + QLatin1Char('\n');
+        int shown = 0;
+        for (const archive::VerifyRow& row : result.differing) {
+            const QString number = text::Q(Id::ArchiveVerifyRow, lang) + QString::number(row.row);
+            if (row.unknown) {
+                message += QLatin1Char('\n') + number + text::Q(Id::ArchiveVerifyUnknown, lang);
+                ++shown;
+            }
+            for (const archive::VerifyCell& cell : row.changed) {
+                message += QLatin1Char('\n') + number + QStringLiteral(": ") +
+                           FromCp1250(headings[static_cast<std::size_t>(cell.column)]) +
+                           text::Q(Id::ArchiveVerifyArchived, lang) + FromCp1250(cell.archived) +
+                           text::Q(Id::ArchiveVerifyReport, lang) + FromCp1250(cell.report) +
+                           QLatin1Char('\'');
+                ++shown;
+            }
+            if (shown >= 40) {
+                message += QStringLiteral("\n...");
+                break;
+            }
+        }
+        return message;
+    });
+}
+
+}  // namespace tav

@@ -1,0 +1,227 @@
+// The welder commands of the main window: connect and the memory erase.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+
+#include "core/link/LinkLoss.h"
+#include "core/link/WelderSearch.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "core/platform/Tick.h"
+#include "desktop/style/Colors.h"
+#include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtTexts.h"
+
+using tav::text::Id;
+
+namespace {
+
+// After a whole pass without a welder the user is told, at most once in
+// this many milliseconds, that the welder does not respond.
+constexpr std::uint32_t kNotRespondingMs = 10000;
+// A pass in which no port opened costs next to nothing; the next one waits
+// this long, so that a PC without serial ports does not spin a processor
+// core for as long as the search window is open.
+constexpr std::uint32_t kIdlePassPauseMs = 50;
+
+std::uint8_t Language(const TForm1& form) {
+    return form.InterfaceLanguage == 1 ? 1 : 0;
+}
+
+bool TextViewHoldsLines(const TForm1& form) {
+    return TForm1::IsShown(form.Pulpit) && !form.Pulpit->document()->isEmpty();
+}
+
+// Whatever was shown is put away while the search runs: the table and its
+// tools, the text tools, the company bar and the welder commands.
+void EnterSearchStart(TForm1& form) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             form.Grid, form.PasekObjasnieniaOceny, form.SpeedButton3, form.SpeedButton5,
+             form.PrintSetup1, form.SpeedButton15, form.SpeedButton16, form.SpeedButton20,
+             form.SpeedButton21, form.SpeedButton10, form.SpeedButton17, form.SpeedButton18,
+             form.SpeedButton19, form.ToolBar2}) {
+        TForm1::SetShown(w, false);
+    }
+    form.EnterConnectionState(TForm1::ConnectionState::Searching);
+    for (QAction* a : {form.N23, form.Podgldraportuzgrzewania1, form.Trybrcznejedycjitabeli1,
+                       form.Usuzaz1, form.Zastpnazwlokalizacji1}) {
+        a->setEnabled(false);
+    }
+}
+
+// The welder's port stays open: the download, text and erase commands are
+// offered, the text tools of the Edit menu are not.
+void EnterConnected(TForm1& form) {
+    form.EnterConnectionState(TForm1::ConnectionState::Connected);
+    for (QAction* a :
+         {form.Zastpnazwlokalizacji1, form.Kopiuj1, form.Wklej1, form.Znajd1, form.Zastp1}) {
+        a->setEnabled(false);
+    }
+}
+
+// The rest of a successful identification: data opened meanwhile may be
+// saved, the settings are written, and the table is put away empty.
+void TakeWelder(TForm1& form) {
+    form.Connected = true;
+    // Commands are refused while the search runs, so nothing can have been
+    // opened since the first question; the check stays for safety. An error
+    // while saving does not undo the connection.
+    try {
+        const bool tableRows = TForm1::IsShown(form.Grid) && form.GridCells.RowCount() > 2;
+        if (TextViewHoldsLines(form) || tableRows) {
+            const tav::Answer answer = form.Platform().MessageDialog(
+                tav::text::Q(Id::SaveDataToTheFile, Language(form)), tav::MsgKind::Confirmation,
+                tav::kBtnYes | tav::kBtnNo);
+            // No goes on as Yes does, only without saving.
+            if (answer == tav::Answer::Yes) {
+                form.SpeedButton3Click();
+            }
+        }
+    } catch (...) {
+    }
+    form.SaveSettingsFile();
+    TForm1::SetShown(form.Grid, false);
+    TForm1::SetShown(form.PasekObjasnieniaOceny, false);
+    form.GridCells.SetRowCount(2);
+}
+
+// The not-responding message, followed by one line for each port that
+// exists but was refused to us, naming the port, its device and the fix.
+QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopened,
+                             std::uint8_t language) {
+    QString message = tav::text::Q(Id::WelderNotResponding, language);
+    if (!unopened.empty()) {
+        message += QStringLiteral("\n");
+    }
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const Id reason = port.reason == tav::link::OpenRefusal::Permission
+                              ? Id::PortPermissionDenied
+                              : Id::PortInUse;
+        message += QStringLiteral("\n") + QString::fromStdString(port.name) +
+                   QStringLiteral(" (") + QFile::decodeName(port.device.c_str()) +
+                   QStringLiteral(")") + tav::text::Q(reason, language);
+    }
+    return message;
+}
+
+// The ports and reasons of a message, to tell a new refusal from one the
+// user has been told about.
+std::vector<std::string> RefusalKeys(const std::vector<tav::link::UnopenedPort>& unopened) {
+    std::vector<std::string> keys;
+    for (const tav::link::UnopenedPort& port : unopened) {
+        const bool permission = port.reason == tav::link::OpenRefusal::Permission;
+        keys.push_back(port.name + (permission ? " permission" : " in use"));
+    }
+    return keys;
+}
+
+}  // namespace
+
+void TForm1::SpeedButton8Click() {
+    // Shown data are offered for saving first; Cancel leaves all as it was.
+    if (TextViewHoldsLines(*this) || (IsShown(Grid) && DataModified)) {
+        if (!AskSaveData(tav::text::Pl(Id::SaveBeforeConnect), tav::text::En(Id::SaveBeforeConnect),
+                         tav::kBtnYes | tav::kBtnNo | tav::kBtnCancel, SaveStyle::ThroughSaveAs)) {
+            return;
+        }
+        Pulpit->clear();
+        SetShown(Pulpit, false);
+    }
+
+    // No other command may run inside the search (it would find the port
+    // closed under it); the search window stays live.
+    LongCommand busy(*this);
+    SetDataIncomplete(false);
+    EnterSearchStart(*this);
+
+    TWyszukaj* search = W.Wyszukaj;
+    SearchAborted = false;
+    if (search != nullptr) {
+        search->show();
+    }
+    // The search window goes when the command ends, however it ends.
+    const std::unique_ptr<TWyszukaj, void (*)(TWyszukaj*)> closeSearch(
+        search, [](TWyszukaj* window) { window->close(); });
+    Connected = false;
+    std::uint32_t messageMark = tav::GetTickCount();
+
+    tav::link::SearchCallbacks callbacks;
+    callbacks.aborted = [this] { return SearchAborted; };
+    callbacks.tryingPort = [this, search](int, const std::string& name) {
+        if (search != nullptr) {
+            search->Label1->setText(QString::fromStdString(name) + QLatin1Char('?'));
+            search->Label1->adjustSize();
+        }
+        // Here the search window's close takes effect, and the windows repaint.
+        platform_.ProcessMessages(true);
+    };
+    callbacks.noWelder = [this](const std::string&) {
+        ApplyInterfaceLanguage();
+        EnterConnectionState(ConnectionState::NotConnected);
+        ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language(*this)),
+                   tav::colors::clRed());
+    };
+
+    // The ports refused to us that the user was last told about.
+    std::vector<std::string> refusedTold;
+    while (!Connected && !SearchAborted) {
+        const tav::link::SearchResult pass = tav::link::SearchPass(Port, RxBuffer, callbacks);
+        if (pass.welder) {
+            TakeWelder(*this);
+            ApplyInterfaceLanguage();
+            EnterConnected(*this);
+            ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language(*this)),
+                       tav::colors::clLime());
+        }
+        // Ports that exist but were refused (no permission, held by another
+        // program) are told at once, not only after 10 s: waiting cannot
+        // mend them, and the user must know what to do.
+        const bool newRefusal = !pass.unopened.empty() && RefusalKeys(pass.unopened) != refusedTold;
+        if (!Connected && (newRefusal || tav::TicksSince(messageMark) > kNotRespondingMs)) {
+            platform_.MessageDialog(NotRespondingMessage(pass.unopened, Language(*this)),
+                                    tav::MsgKind::Error, tav::kBtnOk);
+            refusedTold = RefusalKeys(pass.unopened);
+            messageMark = tav::GetTickCount();
+        }
+        if (!Connected && !SearchAborted && pass.portsOpened == 0) {
+            tav::WaitMs(kIdlePassPauseMs);
+        }
+    }
+
+    // The Tools menu as the search left it: offered only with a welder.
+    SetMenuEnabled(Narzdzia1, Connected);
+}
+
+void TForm1::SBKasujClick() {
+    const int answer =
+        platform_.MessageBox(tav::text::Q(Id::EraseQuestion, Language(*this)), QString(),
+                             tav::kMbYesNo | tav::kMbIconWarning | tav::kMbDefButton2);
+    if (answer != static_cast<int>(tav::Answer::Yes)) {
+        return;
+    }
+    // No other input while the welder is asked (about 1.2 seconds).
+    const LongCommand running(*this);
+    // Every failure from here on shows the failure box: after "Yes", silence
+    // could make the user believe the memory was erased. A lost link also
+    // ends the connection; the shown data stays as it is.
+    bool erased = false;
+    try {
+        erased = tav::link::EraseMemory(Port, RxBuffer) == tav::link::EraseReply::Erased;
+    } catch (const ECommError& error) {
+        if (tav::link::IsLinkLost(error)) {
+            LoseLink();
+        }
+    } catch (...) {
+    }
+    platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed,
+                                         Language(*this)),
+                            tav::MsgKind::Information, tav::kBtnOk);
+}

@@ -1,0 +1,118 @@
+// What the main window does when a long welder command ends early: the lost
+// link (port closed, not connected), the mark of incomplete data in the
+// status bar and the caption, and port errors told in words.
+#include <cerrno>
+
+#include <QEvent>
+#include <QLabel>
+
+#include "desktop/style/Colors.h"
+#include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtTexts.h"
+
+using tav::text::Id;
+
+namespace {
+
+std::uint8_t Language(const TForm1& form) {
+    return form.InterfaceLanguage == 1 ? 1 : 0;
+}
+
+Id OperationOf(std::uint8_t code) {
+    switch (code) {
+        case 7:
+            return Id::PortNotOpen;
+        case 8:
+            return Id::PortOpen;
+        case 9:
+            return Id::PortWrite;
+        case 10:
+            return Id::PortRead;
+        case 11:
+            return Id::PortClose;
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            return Id::PortSetup;
+        case 18:
+            return Id::PortQuery;
+        default:
+            return Id::PortOther;
+    }
+}
+
+Id ReasonOf(std::uint32_t error) {
+    switch (error) {
+        case ENOENT:
+            return Id::ReasonNoSuchPort;
+        case EACCES:
+        case EPERM:
+            return Id::ReasonPermission;
+        case EBUSY:
+            return Id::ReasonBusy;
+        case EIO:
+            return Id::ReasonIo;
+        case ENXIO:
+        case ENODEV:
+            return Id::ReasonNoDevice;
+        case ENOTTY:
+            return Id::ReasonNotSerial;
+        case EINVAL:
+            return Id::ReasonSettings;
+        case EAGAIN:
+        case ETIMEDOUT:
+            return Id::ReasonTimeOut;
+        default:
+            return Id::ReasonOther;
+    }
+}
+
+}  // namespace
+
+void tav::text::ShowCounts(TForm1& form, Id id, MsgKind kind, int count, int of) {
+    QString polish = Pl(id).arg(count);
+    QString english = En(id).arg(count);
+    if (of >= 0) {
+        polish = polish.arg(of);
+        english = english.arg(of);
+    }
+    form.ShowMessageInLanguage(polish, english, kind);
+}
+
+void TForm1::LoseLink() {
+    try {
+        Port.Close();
+    } catch (const ECommError&) {
+        // The descriptor is released either way; nothing more to do.
+    }
+    EnterConnectionState(ConnectionState::NotConnected);
+    ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language(*this)), tav::colors::clRed());
+}
+
+QString TForm1::PortErrorMessage(const ECommError& error) const {
+    const std::uint8_t language = Language(*this);
+    QString message = tav::text::Q(Id::PortErrorPrefix, language);
+    const Id operation = OperationOf(error.Code);
+    QString what = tav::text::Q(operation, language);
+    if (what.contains(QLatin1String("%1"))) {
+        what = what.arg(QString::fromStdString(Port.GetPortName()));
+    }
+    message += what;
+    if (operation != Id::PortNotOpen) {
+        message += QStringLiteral(": ") + tav::text::Q(ReasonOf(error.LastError), language);
+    }
+    message += tav::text::Q(Id::PortErrorNumbers, language).arg(error.Code).arg(error.LastError);
+    return message;
+}
+
+void TForm1::SetDataIncomplete(bool incomplete) {
+    if (IncompleteLabel == nullptr) {
+        return;
+    }
+    incomplete_ = incomplete;
+    IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, Language(*this)));
+    IncompleteLabel->setVisible(incomplete);
+    // The title is made from the caption and the mark of incomplete data.
+    SetCaption(Caption());
+}
