@@ -6,6 +6,20 @@
 
 namespace tav::records {
 
+void StartReception(RecordTableState& state, GridData& grid, TableDownloadKind kind) {
+    state.NextRecordRow = 1;
+    grid.Reset();
+    state.PeriodFrom.clear();
+    state.PeriodTo.clear();
+    // Records sent before the first site line belong to no site, in the
+    // period download too.
+    state.CurrentSiteId.clear();
+    if (kind == TableDownloadKind::AllRecords) {
+        state.RecordsParsed = 0;
+    }
+    state.LastLineTick = GetTickCount();
+}
+
 ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::Frame& frame,
                               TableDownloadKind kind, RecordTableState& state, GridData& grid,
                               TableLineSink& sink,
@@ -19,17 +33,7 @@ ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::F
     link::SendCommandFrame(port, rx, frame);
     WaitMs(link::kSettleMs);
 
-    state.NextRecordRow = 1;
-    grid.Reset();
-    state.PeriodFrom.clear();
-    state.PeriodTo.clear();
-    // Records sent before the first site line belong to no site, in the
-    // period download too.
-    state.CurrentSiteId.clear();
-    if (kind == TableDownloadKind::AllRecords) {
-        state.RecordsParsed = 0;
-    }
-    state.LastLineTick = GetTickCount();
+    StartReception(state, grid, kind);
     if (atReceptionStart) {
         atReceptionStart();
     }

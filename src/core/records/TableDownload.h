@@ -22,6 +22,12 @@ namespace tav::records {
 
 enum class TableDownloadKind { AllRecords, Period };
 
+// The bookkeeping of a reception start: row 1 next, the table emptied, the
+// period fields and the site ID emptied, the record counter reset for the
+// all-records download, silence measured from now. A stored download that
+// is shown again starts from here too.
+void StartReception(RecordTableState& state, GridData& grid, TableDownloadKind kind);
+
 // `atReceptionStart` runs once the bookkeeping of the reception start is
 // done and before the first read (the window shows its table there). Port
 // errors (ECommError) pass through; what was received stays in `grid`.

@@ -34,7 +34,7 @@ namespace {
 
 using text::Id;
 
-QString Q8(std::string_view utf8) {
+QString Utf8ToQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -58,36 +58,30 @@ public:
         recorder_.SetLanguage([this] { return form_.InterfaceLanguage; });
         // Told after the command has ended, once per run.
         recorder_.SetFailureNotice([this](const std::string& reason) {
-            const QString why = Q8(reason);
-            QTimer::singleShot(0, &form_, [this, why] {
-                form_.ShowMessageInLanguage(text::Pl(Id::ArchiveNotStored) + why,
-                                            text::En(Id::ArchiveNotStored) + why,
-                                            MsgKind::Warning);
+            const QString why = Utf8ToQString(reason);
+            QTimer::singleShot(0, this, [this, why] {
+                text::ShowWith(form_, Id::ArchiveNotStored, why, MsgKind::Warning);
             });
         });
         recorder_.SetSetAsideNotice([this](const std::string& name) {
             const QString file = QString::fromLocal8Bit(name.c_str());
-            QTimer::singleShot(0, &form_, [this, file] {
-                form_.ShowMessageInLanguage(
-                    text::Pl(Id::ArchiveSetAside1) + file + text::Pl(Id::ArchiveSetAside2),
-                    text::En(Id::ArchiveSetAside1) + file + text::En(Id::ArchiveSetAside2),
-                    MsgKind::Warning);
+            QTimer::singleShot(0, this, [this, file] {
+                text::ShowAround(form_, Id::ArchiveSetAside1, file, Id::ArchiveSetAside2,
+                                 MsgKind::Warning);
             });
         });
 
-        action_ = new QAction(form.Plik1);
+        action_ = new QAction(this);
         action_->setObjectName(QStringLiteral("Archiwum1"));
-        form.Plik1->insertAction(form.N51, action_);
-        form.Plik1->insertSeparator(form.N51)->setObjectName(QStringLiteral("NArchiwum"));
         SetCaption();
         // The caption follows the interface language whenever the menu opens.
-        connect(form.Plik1, &QMenu::aboutToShow, this, [this] { SetCaption(); });
+        form.AddFileMenuItem(action_, QStringLiteral("NArchiwum"), [this] { SetCaption(); });
         connect(action_, &QAction::triggered, this, [this] { Open(); });
         path_ = std::move(path);
     }
 
 private:
-    void SetCaption() { action_->setText(text::Q(Id::ArchiveMenu, form_.InterfaceLanguage)); }
+    void SetCaption() { action_->setText(text::Q(Id::ArchiveMenu, form_.Language())); }
 
     void Open() {
         if (form_.LongCommandRunning()) {
@@ -101,10 +95,8 @@ private:
             try {
                 window_ = new ArchiveWindow(form_, *path_);
             } catch (const std::exception& e) {
-                const QString why = Q8(e.what());
-                form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                            text::En(Id::ArchiveCannotOpen) + why,
-                                            MsgKind::Error);
+                text::ShowWith(form_, Id::ArchiveCannotOpen, Utf8ToQString(e.what()),
+                               MsgKind::Error);
                 return;
             }
         }
@@ -142,11 +134,9 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     setObjectName(QStringLiteral("ArchiveWindow"));
     auto opened = std::make_unique<archive::SqliteArchive>(path);
     if (!opened->SetAside().empty()) {
-        const QString file = QString::fromLocal8Bit(opened->SetAside().c_str());
-        form_.ShowMessageInLanguage(
-            text::Pl(Id::ArchiveSetAside1) + file + text::Pl(Id::ArchiveSetAside2),
-            text::En(Id::ArchiveSetAside1) + file + text::En(Id::ArchiveSetAside2),
-            MsgKind::Warning);
+        text::ShowAround(form, Id::ArchiveSetAside1,
+                         QString::fromLocal8Bit(opened->SetAside().c_str()), Id::ArchiveSetAside2,
+                         MsgKind::Warning);
     }
     archive_ = std::move(opened);
     resize(980, 560);
@@ -290,7 +280,15 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
 ArchiveWindow::~ArchiveWindow() = default;
 
 std::uint8_t ArchiveWindow::Lang() const {
-    return form_.InterfaceLanguage;
+    return form_.Language();
+}
+
+void ArchiveWindow::Tell(Id id, const QString& detail, MsgKind kind) {
+    text::ShowWith(form_, id, detail, kind);
+}
+
+void ArchiveWindow::CannotUseArchive(const std::exception& e) {
+    Tell(Id::ArchiveCannotOpen, Utf8ToQString(e.what()), MsgKind::Error);
 }
 
 void ArchiveWindow::Refresh() {
@@ -326,9 +324,7 @@ void ArchiveWindow::Refresh() {
     try {
         list = archive_->ListDownloads();
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
     }
     filling_ = true;
     downloads_->setRowCount(static_cast<int>(list.size()));
@@ -337,16 +333,16 @@ void ArchiveWindow::Refresh() {
         auto* id = Item(QString::number(d.id));
         id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(d.id));
         downloads_->setItem(row, 0, id);
-        downloads_->setItem(row, 1, Item(Q8(d.startedAt)));
-        downloads_->setItem(row, 2, Item(Q8(archive::KindName(d.kind))));
+        downloads_->setItem(row, 1, Item(Utf8ToQString(d.startedAt)));
+        downloads_->setItem(row, 2, Item(Utf8ToQString(archive::KindName(d.kind))));
         downloads_->setItem(row, 3,
                             Item(QString::number(d.received) + QLatin1Char('/') +
                                  (d.announced < 0 ? QStringLiteral("-")
                                                   : QString::number(d.announced))));
-        downloads_->setItem(row, 4, Item(Q8(archive::EndName(d.end))));
-        downloads_->setItem(row, kShaColumn, Item(Q8(d.bytesSha256.substr(0, 12))));
-        downloads_->item(row, kShaColumn)->setToolTip(Q8(d.bytesSha256));
-        downloads_->setItem(row, kNoteColumn, Item(Q8(d.note), true));
+        downloads_->setItem(row, 4, Item(Utf8ToQString(archive::EndName(d.end))));
+        downloads_->setItem(row, kShaColumn, Item(Utf8ToQString(d.bytesSha256.substr(0, 12))));
+        downloads_->item(row, kShaColumn)->setToolTip(Utf8ToQString(d.bytesSha256));
+        downloads_->setItem(row, kNoteColumn, Item(Utf8ToQString(d.note), true));
     }
     downloads_->resizeColumnsToContents();
     if (!list.empty() && downloads_->currentRow() < 0) {
@@ -364,9 +360,7 @@ void ArchiveWindow::NoteEdited(int row, int column) {
     try {
         archive_->SetNote(id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
     }
 }
 
@@ -379,15 +373,7 @@ void ArchiveWindow::OpenSelectedDownload() {
 }
 
 bool ArchiveWindow::MayReplaceShownData() {
-    if (form_.LongCommandRunning()) {
-        return false;
-    }
-    const bool shown = TForm1::IsShown(form_.Grid) || TForm1::IsShown(form_.Pulpit);
-    if (!form_.DataModified || !shown) {
-        return true;
-    }
-    return form_.AskSaveData(text::Pl(Id::SaveDataToAFile), text::En(Id::SaveDataToAFile),
-                             kBtnYes | kBtnNo, TForm1::SaveStyle::ThroughSaveAs);
+    return !form_.LongCommandRunning() && form_.MayReplaceShownData();
 }
 
 void ArchiveWindow::OpenDownload(std::int64_t id) {
@@ -395,54 +381,20 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
     try {
         d = archive_->ShowDownload(id);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
         return;
     }
     if (!d || !MayReplaceShownData()) {
         return;
     }
-    form_.SetCaption(QString());
-    form_.LeaveTableEditMode();
     if (!archive::IsTableKind(d->facts.kind)) {
         // As the text download leaves the window.
-        TForm1::SetShown(form_.Grid, false);
-        TForm1::SetShown(form_.PasekObjasnieniaOceny, false);
-        form_.GridCells.SetRowCount(2);
-        TForm1::SetShown(form_.ToolBar2, false);
-        form_.SetStatusPanelText(1, QString());
-        form_.Pulpit->clear();
-        TForm1::SetShown(form_.Pulpit, true);
-        QTextCursor cursor(form_.Pulpit->document());
-        bool first = true;
-        for (const std::string& line : archive::ParseTextBytes(d->facts.bytes, d->facts.kind)) {
-            if (!first) {
-                cursor.insertBlock();
-            }
-            cursor.insertText(FromCp1250(line));
-            first = false;
-        }
-        form_.DataModified = false;
-        form_.EnterTextView(true);
+        form_.ShowTextLines(archive::ParseTextBytes(d->facts.bytes, d->facts.kind));
         return;
     }
     // As a table download: every line of the stored bytes through the
     // window's own line handling, from a fresh reception start.
-    TForm1::SetShown(form_.Pulpit, false);
-    TForm1::SetShown(form_.ToolBar2, true);
-    form_.ResetHeaderFlags();
-    form_.GridCells.Reset();
-    form_.NextRecordRow = 1;
-    form_.PeriodFrom.clear();
-    form_.PeriodTo.clear();
-    form_.CurrentSiteId.clear();
-    form_.RecordsParsed = 0;
-    form_.Edit2->clear();
-    form_.Edit3->clear();
-    form_.SetStatusPanelText(1, QString());
-    TForm1::SetShown(form_.Grid, true);
-    TForm1::SetShown(form_.PasekObjasnieniaOceny, true);
+    form_.ResetTableReception(d->facts.kind == archive::DownloadKind::Table);
     link::RxBuffer rx{};
     records::TableLineAssembler assembler(rx);
     bool ended = false;
@@ -454,12 +406,7 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
             }
         }
     }
-    if (!ended) {
-        records::DropOpenRow(form_.GridCells);
-    }
-    form_.DataModified = true;
-    form_.EnterTableView(true);
-    form_.FitGridColumns();
+    form_.ShowTableDownloadEnd(ended, true);
 }
 
 bool ArchiveWindow::Filter(archive::FusionFilter& filter) {
@@ -470,9 +417,7 @@ bool ArchiveWindow::Filter(archive::FusionFilter& filter) {
         }
         const std::string iso = archive::IsoDateOf(text.toStdString());
         if (iso.empty() || text.size() != 10 || text[4] != QLatin1Char('-')) {
-            form_.ShowMessageInLanguage(text::Pl(Id::ArchiveBadDate) + text,
-                                        text::En(Id::ArchiveBadDate) + text,
-                                        MsgKind::Information);
+            Tell(Id::ArchiveBadDate, text, MsgKind::Information);
             return false;
         }
         target = iso;
@@ -504,9 +449,7 @@ void ArchiveWindow::Search() {
     try {
         hits_ = archive_->SearchFusions(filter);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
         return;
     }
     fusions_->setRowCount(static_cast<int>(hits_.size()));
@@ -530,29 +473,16 @@ void ArchiveWindow::OpenFusionsInTable() {
     if (hits_.empty() || !MayReplaceShownData()) {
         return;
     }
-    form_.SetCaption(QString());
-    form_.LeaveTableEditMode();
-    TForm1::SetShown(form_.Pulpit, false);
-    TForm1::SetShown(form_.ToolBar2, true);
-    form_.Edit2->clear();
-    form_.Edit3->clear();
-    form_.DocumentLanguage = -1;
-    form_.GridCells.Reset();
-    form_.GridCells.SetRowCount(static_cast<int>(hits_.size()) + 1);
+    records::GridData cells;
+    cells.SetRowCount(static_cast<int>(hits_.size()) + 1);
     for (int row = 1; row <= static_cast<int>(hits_.size()); ++row) {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row - 1)];
-        form_.GridCells.SetCell(0, row, hit.record.siteId);
+        cells.SetCell(0, row, hit.record.siteId);
         for (int c = 0; c < 16; ++c) {
-            form_.GridCells.SetCell(c + 1, row, hit.record.cells[static_cast<std::size_t>(c)]);
+            cells.SetCell(c + 1, row, hit.record.cells[static_cast<std::size_t>(c)]);
         }
     }
-    form_.SetGridHeaders();
-    form_.SetStatusPanelText(1, FromCp1250(hits_.front().typeLine));
-    TForm1::SetShown(form_.Grid, true);
-    TForm1::SetShown(form_.PasekObjasnieniaOceny, true);
-    form_.DataModified = true;
-    form_.EnterTableView(true);
-    form_.FitGridColumns();
+    form_.ShowRecordTable(cells, FromCp1250(hits_.front().typeLine));
 }
 
 void ArchiveWindow::ShowStatistics() {
@@ -568,9 +498,7 @@ void ArchiveWindow::ShowStatistics() {
     try {
         rows = archive::Statistics(*archive_, filter, by, &total);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
         return;
     }
     const std::uint8_t lang = Lang();
@@ -606,9 +534,7 @@ void ArchiveWindow::ShowStatistics() {
 }
 
 void ArchiveWindow::VerifyReport() {
-    FileDialogSettings settings = form_.OpenDialog1;
-    const std::optional<QString> path = form_.RunFileDialog(settings, false);
-    if (path) {
+    if (const std::optional<QString> path = form_.ChooseReportToOpen()) {
         VerifyFile(*path);
     }
 }
@@ -617,7 +543,7 @@ void ArchiveWindow::VerifyFile(const QString& path) {
     const std::string file = path.toLocal8Bit().toStdString();
     std::vector<std::string> lines;
     if (!reports::LoadFileLines(file, lines)) {
-        text::Show(form_, Id::FileOpenError, MsgKind::Error);
+        Tell(Id::FileOpenError, QString(), MsgKind::Error);
         return;
     }
     records::GridData grid;
@@ -625,7 +551,7 @@ void ArchiveWindow::VerifyFile(const QString& path) {
         reports::TagCursors cursors{};
         const auto imported = reports::ImportHtmlReport(lines, cursors, Lang());
         if (!imported.IsReport) {
-            text::Show(form_, Id::NotAReport, MsgKind::Error);
+            Tell(Id::NotAReport, QString(), MsgKind::Error);
             return;
         }
         reports::LoadRowsIntoGrid(imported.Rows, grid);
@@ -636,16 +562,10 @@ void ArchiveWindow::VerifyFile(const QString& path) {
     try {
         result = archive::VerifyGrid(*archive_, grid);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
-        form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
-                                    text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
+        CannotUseArchive(e);
         return;
     }
-    const auto both = [&](const auto& build) {
-        form_.ShowMessageInLanguage(build(0), build(1),
-                                    result.Matches() ? MsgKind::Information : MsgKind::Warning);
-    };
-    both([&](std::uint8_t lang) {
+    const auto resultText = [&](std::uint8_t lang) {
         if (result.Matches()) {
             return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
                    text::Q(Id::ArchiveVerifyOk2, lang);
@@ -675,7 +595,9 @@ void ArchiveWindow::VerifyFile(const QString& path) {
             }
         }
         return message;
-    });
+    };
+    form_.ShowMessageInLanguage(resultText(0), resultText(1),
+                                result.Matches() ? MsgKind::Information : MsgKind::Warning);
 }
 
 }  // namespace tav

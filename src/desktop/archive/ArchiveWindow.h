@@ -14,6 +14,8 @@
 #include "core/archive/Archive.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/Recorder.h"
+#include "core/texts/Texts.h"
+#include "desktop/platform/PlatformService.h"
 
 class QComboBox;
 class QCheckBox;
@@ -65,6 +67,10 @@ public:
 
 private:
     std::uint8_t Lang() const;
+    // A message of the text table, `detail` after it, in the interface
+    // language; the archive's failure to answer.
+    void Tell(text::Id id, const QString& detail, MsgKind kind);
+    void CannotUseArchive(const std::exception& e);
     bool Filter(archive::FusionFilter& filter);
     bool MayReplaceShownData();
     void NoteEdited(int row, int column);

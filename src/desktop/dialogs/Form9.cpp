@@ -24,10 +24,6 @@ constexpr const char* kProgressEn = "Records received: %1";
 // How long ShowPainted waits at most for the window system to show the window.
 constexpr int kShowBoundMs = 1000;
 
-std::uint8_t Language(const TForm1& form) {
-    return form.InterfaceLanguage == 1 ? 1 : 0;
-}
-
 }  // namespace
 
 TForm9::TForm9(TForm1& form, QWidget* parent)
@@ -80,7 +76,7 @@ void TForm9::showEvent(QShowEvent* event) {
 void TForm9::FormShow() {
     Label1->setText(tav::text::Q(tav::text::Id::WaitLabel, form_.InterfaceLanguage));
     Label2->clear();
-    Button1->setText(tav::text::Q(tav::text::Id::WaitCancel, Language(form_)));
+    Button1->setText(tav::text::Q(tav::text::Id::WaitCancel, form_.Language()));
     Button1->setEnabled(true);
 }
 
@@ -97,7 +93,7 @@ void TForm9::SetProgress(int received, int announced) {
 }
 
 void TForm9::SetLines(int received) {
-    Label2->setText(tav::text::Q(tav::text::Id::LinesReceived, Language(form_)).arg(received));
+    Label2->setText(tav::text::Q(tav::text::Id::LinesReceived, form_.Language()).arg(received));
 }
 
 void TForm9::ShowPainted() {

@@ -124,10 +124,20 @@ void tav::text::Show(TForm1& form, Id id, MsgKind kind) {
     form.ShowMessageInLanguage(Pl(id), En(id), kind);
 }
 
+void tav::text::ShowWith(TForm1& form, Id id, const QString& detail, MsgKind kind) {
+    form.ShowMessageInLanguage(Pl(id) + detail, En(id) + detail, kind);
+}
+
+void tav::text::ShowAround(TForm1& form, Id before, const QString& detail, Id after,
+                           MsgKind kind) {
+    form.ShowMessageInLanguage(Pl(before) + detail + Pl(after), En(before) + detail + En(after),
+                               kind);
+}
+
 // ------------------------------------------------------------ construction
 
 TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget* parent)
-    : QMainWindow(parent), SettingsPath(std::move(settingsPath)), platform_(platform) {
+    : QMainWindow(parent), platform_(platform), SettingsPath(std::move(settingsPath)) {
     setObjectName(QStringLiteral("Form1"));
     SetCaption(tav::text::Q(Id::AppTitle, 0));
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
@@ -839,9 +849,8 @@ void TForm1::RunCommand(const std::function<void()>& body) {
     if (LongCommandRunning()) {
         return;
     }
-    // The language at the moment of the failure: the command may have
-    // switched it.
-    const auto language = [this]() -> std::uint8_t { return InterfaceLanguage == 1 ? 1 : 0; };
+    // The language at the moment of the failure (the command may have
+    // switched it): Language() is read when the message is made.
     QString message;
     try {
         body();
@@ -851,14 +860,14 @@ void TForm1::RunCommand(const std::function<void()>& body) {
             // The cable was pulled or the welder switched off: the port is
             // closed, and the user is told what to do.
             LoseLink();
-            message = tav::text::Q(Id::LinkLost, language());
+            message = tav::text::Q(Id::LinkLost, Language());
         } else {
             message = PortErrorMessage(e);
         }
     } catch (const std::exception& e) {
-        message = tav::text::Q(Id::UnexpectedError, language()) + QString::fromLocal8Bit(e.what());
+        message = tav::text::Q(Id::UnexpectedError, Language()) + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        message = tav::text::Q(Id::UnexpectedError, language()).trimmed();
+        message = tav::text::Q(Id::UnexpectedError, Language()).trimmed();
         if (message.endsWith(QLatin1Char(':'))) {
             message.chop(1);
         }
@@ -871,8 +880,8 @@ TForm1::LongCommand::LongCommand(TForm1& form) : form_(form) {
     if (form_.longCommandDepth_++ == 0) {
         // From here on input is discarded, except in the windows the command
         // offers: the search window and the wait window.
-        form_.inputBlocker_->Allow(form_.W.Wyszukaj);
-        form_.inputBlocker_->Allow(form_.W.Form9);
+        form_.inputBlocker_->Allow(form_.windows_.Wyszukaj);
+        form_.inputBlocker_->Allow(form_.windows_.Form9);
         form_.inputBlocker_->Start();
         // The containers are disabled, so each control keeps its own
         // enabled state for the moment the command ends.
@@ -913,21 +922,30 @@ void TForm1::SetGridHeaders() {
 }
 
 void TForm1::N22Click() {
-    if (W.AboutBox != nullptr) {
-        W.AboutBox->exec();
+    if (windows_.AboutBox != nullptr) {
+        windows_.AboutBox->exec();
     }
 }
 
 void TForm1::N12Click() {
     if (InterfaceLanguage == 0) {
-        if (W.HelpFormPolski != nullptr) {
-            W.HelpFormPolski->exec();
+        if (windows_.HelpFormPolski != nullptr) {
+            windows_.HelpFormPolski->exec();
         }
-    } else if (W.HelpFormEnglish != nullptr) {
-        W.HelpFormEnglish->exec();
+    } else if (windows_.HelpFormEnglish != nullptr) {
+        windows_.HelpFormEnglish->exec();
     }
 }
 
 void TForm1::Edit2DblClick() {
     tav::text::Show(*this, Id::DataNotEditable, tav::MsgKind::Information);
+}
+
+void TForm1::AddFileMenuItem(QAction* item, const QString& separatorName,
+                             const std::function<void()>& aboutToShow) {
+    Plik1->insertAction(N51, item);
+    Plik1->insertSeparator(N51)->setObjectName(separatorName);
+    if (aboutToShow) {
+        connect(Plik1, &QMenu::aboutToShow, item, aboutToShow);
+    }
 }

@@ -105,8 +105,8 @@ public:
         THelpFormPolski* HelpFormPolski = nullptr;
         THelpFormEnglish* HelpFormEnglish = nullptr;
     };
-    void AttachWindows(const Windows& windows) { W = windows; }
-    const Windows& Others() const { return W; }
+    void AttachWindows(const Windows& windows) { windows_ = windows; }
+    const Windows& Others() const { return windows_; }
 
     tav::PlatformService& Platform() { return platform_; }
 
@@ -114,26 +114,17 @@ public:
     // (RecordTableState adds CurrentSiteId, NextRecordRow, RecordsParsed,
     // SiteLineReceived, TypeLineReceived, PeriodFrom, PeriodTo, LastLineTick,
     // DocumentLanguage and InterfaceLanguage.)
-    tav::SettingsRecordBytes SettingsRecord{};
     bool TableEditMode = false;
     bool Connected = false;
     tav::link::RxBuffer RxBuffer{};
     bool DataModified = false;
     std::string LineAccumulator;
     TCommPort Port;
-    tav::reports::TagCursors TagCursors;
     bool SearchAborted = false;
-    // The lines of the report file being read (Windows-1250 bytes).
-    std::vector<std::string> Memo1;
     // The record table's cells; Grid shows them.
     tav::records::GridData GridCells;
     // The printer the text view is printed on (printer setup chooses it).
     QPrinter Printer;
-    // The save and open dialogs' filters and filter indexes.
-    tav::FileDialogSettings SaveDialog1;
-    tav::FileDialogSettings OpenDialog1;
-    // config.cfg, relative to the current directory unless a test says else.
-    std::string SettingsPath;
 
     // -------------------------------------------------------------- controls
     QFrame* ToolBar1 = nullptr;
@@ -226,6 +217,47 @@ public:
 
     tav::FindReplaceDialog* FindDialog1 = nullptr;
     tav::FindReplaceDialog* ReplaceDialog1 = nullptr;
+
+    // ------------------------------------- operations for the other windows
+    // What the other windows (the archive window above all) need of this
+    // one, so that each thing is done here, once, the way the commands do it.
+
+    // The interface language as the text table takes it: 1 English, 0
+    // Polish (any other value of InterfaceLanguage reads as Polish).
+    std::uint8_t Language() const;
+    // A view with data is shown (a text view with at least one line, or the
+    // table) and that data changed since it was loaded or saved.
+    bool ShownDataUnsaved() const;
+    // Before new data replaces the shown data: true to go on. Changed data
+    // is offered for saving first ("Save data to a file?"); a save that is
+    // cancelled or fails keeps the data and abandons the command.
+    bool MayReplaceShownData();
+    // The window at a table download's reception start: caption emptied,
+    // editing off, text view hidden, ToolBar2 shown, the table emptied with
+    // its bookkeeping reset (header flags, row 1, period and site ID
+    // emptied, the record counter too when `allRecords`) and shown with its
+    // tools. The lines then go through ParseRecordLine.
+    void ResetTableReception(bool allRecords);
+    // The end of a table download: an unfinished last row dropped unless
+    // the end-of-data line came (`ended`), the data counts as changed, the
+    // table view (the save button as the lines left it, or shown when
+    // `withRecords`), columns fitted.
+    void ShowTableDownloadEnd(bool ended, bool withRecords);
+    // Rows of records not from a download (fusions found in the archive):
+    // `cells` holds the 17 columns of each row from row 1; the headings
+    // and the header fields are set as for no known document, the welder's
+    // type line goes to the status bar, and the table view shows them as
+    // changed data.
+    void ShowRecordTable(const tav::records::GridData& cells, const QString& typeLine);
+    // Text lines (Windows-1250 bytes) shown as a text download leaves the
+    // window: the table hidden, the lines in the text view, nothing unsaved.
+    void ShowTextLines(const std::vector<std::string>& lines);
+    // The open dialog for a report file, in the folder last used.
+    std::optional<QString> ChooseReportToOpen();
+    // An item of the File menu placed above Exit, after a separator named
+    // `separatorName`; `aboutToShow` runs whenever the File menu opens.
+    void AddFileMenuItem(QAction* item, const QString& separatorName,
+                         const std::function<void()>& aboutToShow);
 
     // ------------------------------------------------- status and messages
     // Panel 0 (connection) and panel 1 (document: the welder type line).
@@ -373,7 +405,18 @@ private:
     void BindCommands();
 
     tav::PlatformService& platform_;
-    Windows W;
+    Windows windows_;
+    // The image of config.cfg.
+    tav::SettingsRecordBytes SettingsRecord{};
+    // The line positions of the tag search in Memo1.
+    tav::reports::TagCursors TagCursors;
+    // The lines of the report file being read (Windows-1250 bytes).
+    std::vector<std::string> Memo1;
+    // The save and open dialogs' filters and filter indexes.
+    tav::FileDialogSettings SaveDialog1;
+    tav::FileDialogSettings OpenDialog1;
+    // config.cfg, relative to the current directory unless a test says else.
+    std::string SettingsPath;
     int longCommandDepth_ = 0;
     tav::shell::InputBlocker* inputBlocker_ = nullptr;
     // The incomplete mark: on or off, and the text now in the caption.
@@ -386,12 +429,13 @@ private:
     // ---- text downloads (src/desktop/mainwindow/Form1TextDownloads.cpp)
     // Both text downloads: "TZK" when `wholeMemory`, "TZC" otherwise.
     void RunTextDownload(bool wholeMemory);
+    // The window before text lines arrive: the status bar's document panel
+    // emptied, the table and its tools hidden (the table emptied), editing
+    // off, the text view emptied and shown.
+    void StartTextView();
 
 
     // ---- record table and its downloads (src/desktop/mainwindow/Form1Records.cpp)
-    // Asks to save a changed table or text before a download replaces it;
-    // false: the user abandoned.
-    bool AskSaveBeforeTableDownload();
     // Empties the caption, shows the wait window and lets it paint.
     void ShowWaitWindow();
     // Editing off, table and legend hidden, ToolBar2 shown, text view
@@ -413,8 +457,6 @@ private:
     void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
-    // The table view after a download: data changed, print tools shown.
-    void ShowTableDownloadEnd();
     // Asks the welder for its record count. With no records (0) or no answer
     // (-1) the user is told so and there is nothing to download.
     std::optional<int> QueryRecordsToDownload();
@@ -469,10 +511,6 @@ private:
     void ReplaceAllInPulpit(const tav::FindReplaceDialog& dialog);
 
 
-    // ---- unsaved-data prompt, clear screen, closing (src/desktop/mainwindow/Form1Closing.cpp)
-    // A view with data is shown (a text view with at least one line, or the
-    // table) and that data changed since it was loaded or saved.
-    bool ShownDataUnsaved() const;
 
 
     // ---- desktop conveniences (src/desktop/mainwindow/Form1Desktop.cpp)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextDocument>
 
 #include "core/link/Exchange.h"
 #include "core/reports/ReportFile.h"
@@ -51,6 +52,15 @@ bool TForm1::AskSaveData(const QString& polish, const QString& english, unsigned
 
 bool TForm1::ShownDataUnsaved() const {
     return ((IsShown(Pulpit) && PulpitHasLines()) || IsShown(Grid)) && DataModified;
+}
+
+bool TForm1::MayReplaceShownData() {
+    const bool textShown = IsShown(Pulpit) && !Pulpit->document()->isEmpty();
+    if (!DataModified || !(textShown || IsShown(Grid))) {
+        return true;
+    }
+    return AskSaveData(tav::text::Pl(Id::SaveDataToAFile), tav::text::En(Id::SaveDataToAFile),
+                       tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs);
 }
 
 void TForm1::SpeedButton1Click() {

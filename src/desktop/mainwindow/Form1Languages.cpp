@@ -83,6 +83,10 @@ void tav::shell::ApplyStatusLabel(TForm1& form, bool connected) {
     form.Label1->setPalette(labelPalette);
 }
 
+std::uint8_t TForm1::Language() const {
+    return InterfaceLanguage == 1 ? 1 : 0;
+}
+
 void TForm1::ApplyInterfaceLanguage() {
     ApplyQtLanguage();
     SetGridHeaders();

@@ -14,10 +14,6 @@ using tav::text::Id;
 
 namespace {
 
-std::uint8_t Language(const TForm1& form) {
-    return form.InterfaceLanguage == 1 ? 1 : 0;
-}
-
 Id OperationOf(std::uint8_t code) {
     switch (code) {
         case 7:
@@ -87,11 +83,11 @@ void TForm1::LoseLink() {
         // The descriptor is released either way; nothing more to do.
     }
     EnterConnectionState(ConnectionState::NotConnected);
-    ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language(*this)), tav::colors::clRed());
+    ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()), tav::colors::clRed());
 }
 
 QString TForm1::PortErrorMessage(const ECommError& error) const {
-    const std::uint8_t language = Language(*this);
+    const std::uint8_t language = Language();
     QString message = tav::text::Q(Id::PortErrorPrefix, language);
     const Id operation = OperationOf(error.Code);
     QString what = tav::text::Q(operation, language);
@@ -111,7 +107,7 @@ void TForm1::SetDataIncomplete(bool incomplete) {
         return;
     }
     incomplete_ = incomplete;
-    IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, Language(*this)));
+    IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, Language()));
     IncompleteLabel->setVisible(incomplete);
     // The title is made from the caption and the mark of incomplete data.
     SetCaption(Caption());

@@ -19,6 +19,7 @@
 #include "desktop/dialogs/Form9.h"
 #include "desktop/table/GridModel.h"
 #include "desktop/table/GridSelection.h"
+#include "core/records/ColumnModel.h"
 #include "core/records/TableDownload.h"
 #include "core/records/TableReception.h"
 #include "desktop/mainwindow/Form1.h"
@@ -143,20 +144,11 @@ void TForm1::CheckHeaderLines() {
 
 // ------------------------------------------------------------ downloads
 
-bool TForm1::AskSaveBeforeTableDownload() {
-    const bool textShown = IsShown(Pulpit) && !Pulpit->document()->isEmpty();
-    if (!DataModified || !(textShown || IsShown(Grid))) {
-        return true;
-    }
-    return AskSaveData(tav::text::Pl(Id::SaveDataToAFile), tav::text::En(Id::SaveDataToAFile),
-                       tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs);
-}
-
 void TForm1::ShowWaitWindow() {
     SetCaption(QString());
     DownloadCancelled = false;
-    if (W.Form9 != nullptr) {
-        W.Form9->ShowPainted();
+    if (windows_.Form9 != nullptr) {
+        windows_.Form9->ShowPainted();
     }
     platform_.ProcessMessages(true);
 }
@@ -232,10 +224,48 @@ void TForm1::StartTableReception(bool allRecords) {
     }
 }
 
-void TForm1::ShowTableDownloadEnd() {
+void TForm1::ResetTableReception(bool allRecords) {
+    SetCaption(QString());
+    PrepareTableDownload();
+    const auto kind = allRecords ? tav::records::TableDownloadKind::AllRecords
+                                 : tav::records::TableDownloadKind::Period;
+    tav::records::ResetHeaderFlags(*this);
+    tav::records::StartReception(*this, GridCells, kind);
+    LineAccumulator.clear();
+    StartTableReception(allRecords);
+}
+
+void TForm1::ShowTableDownloadEnd(bool ended, bool withRecords) {
+    if (!ended) {
+        tav::records::DropOpenRow(GridCells);
+    }
     DataModified = true;
     // The table view; the save button stays as the closing line left it.
-    EnterTableView(IsShown(SpeedButton3));
+    EnterTableView(withRecords || IsShown(SpeedButton3));
+    FitGridColumns();
+}
+
+void TForm1::ShowRecordTable(const tav::records::GridData& cells, const QString& typeLine) {
+    SetCaption(QString());
+    LeaveTableEditMode();
+    SetShown(Pulpit, false);
+    SetShown(ToolBar2, true);
+    Edit2->clear();
+    Edit3->clear();
+    DocumentLanguage = -1;
+    GridCells.Reset();
+    GridCells.SetRowCount(cells.RowCount());
+    for (int row = 1; row < cells.RowCount(); ++row) {
+        for (int column = 0; column < tav::records::kColumnCount; ++column) {
+            GridCells.SetCell(column, row, cells.Cell(column, row));
+        }
+    }
+    SetGridHeaders();
+    SetStatusPanelText(1, typeLine);
+    SetShown(Grid, true);
+    SetShown(PasekObjasnieniaOceny, true);
+    DataModified = true;
+    EnterTableView(true);
     FitGridColumns();
 }
 
@@ -261,7 +291,7 @@ void TForm1::SBPobierzCaloscClick() {
         return;
     }
     const int count = *queried;
-    if (!AskSaveBeforeTableDownload()) {
+    if (!MayReplaceShownData()) {
         return;
     }
 
@@ -298,7 +328,7 @@ void TForm1::SBPobierzCaloscClick() {
 
     if (RecordsParsed == count) {
         CheckHeaderLines();
-        ShowTableDownloadEnd();
+        ShowTableDownloadEnd(true, false);
     } else {
         const auto piece = [](Id id) {
             return std::make_pair(tav::text::Pl(id), tav::text::En(id));
@@ -318,8 +348,8 @@ void TForm1::SBPobierzOkresClick() {
         return;
     }
 
-    if (W.Form2 != nullptr) {
-        W.Form2->exec();
+    if (windows_.Form2 != nullptr) {
+        windows_.Form2->exec();
     }
     if (PeriodFrom.empty() || PeriodTo.empty() || !Connected) {
         return;
@@ -334,7 +364,7 @@ void TForm1::SBPobierzOkresClick() {
         tav::text::Show(*this, Id::FromAfterTo, tav::MsgKind::Information);
         return;
     }
-    if (!AskSaveBeforeTableDownload()) {
+    if (!MayReplaceShownData()) {
         return;
     }
 
@@ -373,7 +403,7 @@ void TForm1::SBPobierzOkresClick() {
         }
     }
     CheckHeaderLines();
-    ShowTableDownloadEnd();
+    ShowTableDownloadEnd(true, false);
 }
 
 // ------------------------------------------------------------ editing
@@ -416,7 +446,7 @@ void TForm1::Usuzaznaczonezgrzewy1Click() {
     if (GridCells.RowCount() <= 2) {
         return;
     }
-    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = Language();
     const tav::Answer answer =
         platform_.MessageDialog(tav::text::Q(Id::RemoveSelectedQuestion, language),
                                 tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo);
@@ -428,8 +458,8 @@ void TForm1::Usuzaznaczonezgrzewy1Click() {
 }
 
 void TForm1::SpeedButton16Click() {
-    if (W.Form10 != nullptr) {
-        W.Form10->exec();
+    if (windows_.Form10 != nullptr) {
+        windows_.Form10->exec();
     }
     DataModified = true;
 }

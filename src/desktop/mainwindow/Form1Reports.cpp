@@ -168,6 +168,11 @@ std::string TForm1::ExtractTaggedText(std::string_view startTag, std::string_vie
     return tav::reports::ExtractTaggedText(Memo1, TagCursors, startTag, endTag);
 }
 
+std::optional<QString> TForm1::ChooseReportToOpen() {
+    tav::FileDialogSettings dialog = OpenDialog1;
+    return RunFileDialog(dialog, false);
+}
+
 void TForm1::SpeedButton2Click() {
     if (InterfaceLanguage == 0 || InterfaceLanguage == 1) {
         OpenDialog1.filter = tav::text::Q(Id::OpenFilter, InterfaceLanguage);
@@ -232,7 +237,7 @@ void TForm1::OpenHtmlReport(const QString& path, std::vector<std::string> lines)
 
     // The progress window when the marker gives a row number, the status
     // text otherwise. Only painting is let through while the rows are read.
-    TPostep* postep = markerRows != 0 ? W.Postep : nullptr;
+    TPostep* postep = markerRows != 0 ? windows_.Postep : nullptr;
     if (postep != nullptr) {
         postep->ProgressBar->setValue(0);
         postep->ShowCentred();

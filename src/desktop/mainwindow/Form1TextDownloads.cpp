@@ -109,6 +109,38 @@ class PulpitLineSink final : public tav::link::TextLineSink {
 
 }  // namespace
 
+void TForm1::StartTextView() {
+    SetStatusPanelText(1, QString());
+    SetShown(Grid, false);
+    SetShown(PasekObjasnieniaOceny, false);
+    GridCells.SetRowCount(2);
+    SetShown(ToolBar2, false);
+    Pulpit->clear();
+    SetShown(Pulpit, true);
+    LeaveTableEditMode();
+}
+
+void TForm1::ShowTextLines(const std::vector<std::string>& lines) {
+    SetCaption(QString());
+    StartTextView();
+    // The lines are the document's starting point, not one undo step.
+    QTextDocument* document = Pulpit->document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    bool first = true;
+    for (const std::string& line : lines) {
+        if (!first) {
+            cursor.insertBlock();
+        }
+        cursor.insertText(tav::FromCp1250(line));
+        first = false;
+    }
+    document->setUndoRedoEnabled(undo);
+    DataModified = false;
+    EnterTextView(true);
+}
+
 void TForm1::SpeedButton7Click() {
     RunTextDownload(false);
 }
@@ -133,15 +165,7 @@ void TForm1::RunTextDownload(bool wholeMemory) {
         Pulpit->clear();
         SetShown(Pulpit, false);
     }
-    SetStatusPanelText(1, QString());
-
-    SetShown(Grid, false);
-    SetShown(PasekObjasnieniaOceny, false);
-    GridCells.SetRowCount(2);
-    SetShown(ToolBar2, false);
-    Pulpit->clear();
-    SetShown(Pulpit, true);
-    LeaveTableEditMode();
+    StartTextView();
 
     // The received lines are the document's starting point, not edits the
     // user could undo one by one.
@@ -173,7 +197,7 @@ void TForm1::RunTextDownload(bool wholeMemory) {
                 window->hide();
             }
         }
-    } wait{W.Form9};
+    } wait{windows_.Form9};
     if (wait.window != nullptr) {
         wait.window->ShowPainted();
         wait.window->SetLines(0);

@@ -35,6 +35,11 @@ inline QString En(Id id) {
 // form.ShowMessageInLanguage(Pl(id), En(id), kind): nothing for a language
 // other than 0 and 1.
 void Show(TForm1& form, Id id, MsgKind kind);
+// The text of `id` followed by `detail` (a reason, a file name), shown in
+// the interface language.
+void ShowWith(TForm1& form, Id id, const QString& detail, MsgKind kind);
+// `detail` between the texts of `before` and `after`.
+void ShowAround(TForm1& form, Id before, const QString& detail, Id after, MsgKind kind);
 
 // A message of the table with its %1 (and %2 when `of` is not negative)
 // filled in, shown in the interface language.
