@@ -291,4 +291,4 @@ void CliFilesTest::jsonEscapesControlCharacters() {
 }
 
 QTEST_GUILESS_MAIN(CliFilesTest)
-#include "tst_cli_files.moc"
+#include "test_cli_files.moc"

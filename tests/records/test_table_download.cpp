@@ -462,4 +462,4 @@ void TestTableDownload::changedTableSavedFirst() {
 }
 
 QTEST_MAIN(TestTableDownload)
-#include "tst_table_download.moc"
+#include "test_table_download.moc"

@@ -483,4 +483,4 @@ class PrintingTest : public QObject {
 };
 
 QTEST_MAIN(PrintingTest)
-#include "tst_printing.moc"
+#include "test_printing.moc"

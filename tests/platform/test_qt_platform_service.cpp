@@ -147,4 +147,4 @@ class TestQtPlatformService : public QObject {
 };
 
 QTEST_MAIN(TestQtPlatformService)
-#include "tst_qt_platform_service.moc"
+#include "test_qt_platform_service.moc"

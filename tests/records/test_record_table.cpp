@@ -317,4 +317,4 @@ void TestRecordTable::headerWarning() {
 }
 
 QTEST_GUILESS_MAIN(TestRecordTable)
-#include "tst_record_table.moc"
+#include "test_record_table.moc"

@@ -443,4 +443,4 @@ void CliWelderTest::erase() {
 }
 
 QTEST_GUILESS_MAIN(CliWelderTest)
-#include "tst_cli_welder.moc"
+#include "test_cli_welder.moc"

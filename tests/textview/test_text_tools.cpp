@@ -297,4 +297,4 @@ class TextToolsTest : public QObject {
 };
 
 QTEST_MAIN(TextToolsTest)
-#include "tst_text_tools.moc"
+#include "test_text_tools.moc"

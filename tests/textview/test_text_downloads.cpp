@@ -379,4 +379,4 @@ class TextDownloadsTest : public QObject {
 };
 
 QTEST_MAIN(TextDownloadsTest)
-#include "tst_text_downloads.moc"
+#include "test_text_downloads.moc"
