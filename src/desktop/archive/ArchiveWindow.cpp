@@ -542,7 +542,7 @@ void ArchiveWindow::OpenFusionsInTable() {
     for (int row = 1; row <= static_cast<int>(hits_.size()); ++row) {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row - 1)];
         form_.GridCells.SetCell(0, row, hit.record.siteId);
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < records::kDataColumnCount; ++c) {
             form_.GridCells.SetCell(c + 1, row, hit.record.cells[static_cast<std::size_t>(c)]);
         }
     }
