@@ -17,7 +17,7 @@
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/HelpForms.h"
 
-using tav::U8;
+using tav::FromUtf8;
 
 namespace {
 
@@ -306,22 +306,22 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Polish")
         << "polish"
-        << QStringList{U8("Podłączenie zgrzewarki do komputera"), U8("Rozpoczęcie pracy"),
-                       U8("Tabele"), U8("Operacje na tabelach"), U8("Dane w postaci tekstowej")}
-        << QStringList{U8("Pomoc programu Tavelin"),
-                       U8("Konwerter USB-RS232"),
-                       U8("Kabel RS-232"),
-                       U8("Połączenie bezpośrednie zgrzewarki z komputerem"),
-                       U8("Połączenie zgrzewarki z komputerem za pośrednictwem konwertera "
+        << QStringList{FromUtf8("Podłączenie zgrzewarki do komputera"), FromUtf8("Rozpoczęcie pracy"),
+                       FromUtf8("Tabele"), FromUtf8("Operacje na tabelach"), FromUtf8("Dane w postaci tekstowej")}
+        << QStringList{FromUtf8("Pomoc programu Tavelin"),
+                       FromUtf8("Konwerter USB-RS232"),
+                       FromUtf8("Kabel RS-232"),
+                       FromUtf8("Połączenie bezpośrednie zgrzewarki z komputerem"),
+                       FromUtf8("Połączenie zgrzewarki z komputerem za pośrednictwem konwertera "
                           "USB-RS232"),
-                       U8("Zgrzewarka podłączona"),
-                       U8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
-                       U8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
-                       U8("Pobierz całą zawartość pamięci do tabeli"),
-                       U8("Skasuj całą zawartość pamięci"),
-                       U8("Znajdź i zastąp nazwę lokalizacji zgrzewu"),
-                       U8("Tryb ręcznej edycji tabeli"),
-                       U8("Usuwanie zgrzewów (wierszy tabeli)")};
+                       FromUtf8("Zgrzewarka podłączona"),
+                       FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
+                       FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
+                       FromUtf8("Pobierz całą zawartość pamięci do tabeli"),
+                       FromUtf8("Skasuj całą zawartość pamięci"),
+                       FromUtf8("Znajdź i zastąp nazwę lokalizacji zgrzewu"),
+                       FromUtf8("Tryb ręcznej edycji tabeli"),
+                       FromUtf8("Usuwanie zgrzewów (wierszy tabeli)")};
     QTest::newRow("English")
         << "english"
         << QStringList{"Connecting welder to a PC computer", "Staring the work", "Tables",

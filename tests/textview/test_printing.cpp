@@ -127,7 +127,7 @@ class PrintingTest : public QObject {
         fx.Platform().QueuePrintDialog(true, pdf);
         form.SpeedButton5Click();
         QCOMPARE(PageCount(pdf), 1);
-        QCOMPARE(PdfTitle(pdf), tav::U8("Rizede - Drukowanie danych..."));
+        QCOMPARE(PdfTitle(pdf), tav::FromUtf8("Rizede - Drukowanie danych..."));
         const QStringList words = PageWords(pdf, 1);
         QCOMPARE(words.mid(0, 3), (QStringList{"Strona", "1", "A"}));
         QVERIFY2(!words.contains(QStringLiteral("END")), qPrintable(words.join(' ')));

@@ -290,7 +290,7 @@ class TextDownloadsTest : public QObject {
         sim.Welder().SetSilent(true);
         form.SpeedButton7Click();
         QCOMPARE(fx.Platform().MessageTexts(),
-                 QStringList{tav::U8("Zgrzewarka nie odpowiada. Sprawdź kabel lub wyłącz a "
+                 QStringList{tav::FromUtf8("Zgrzewarka nie odpowiada. Sprawdź kabel lub wyłącz a "
                                      "nastepnie włącz zgrzewarkę!")});
     }
 

@@ -102,7 +102,7 @@ class TextToolsTest : public QObject {
         QTest::newRow("whole word at a line end and punctuation") << "xzgrzew\nzgrzew."
                                                                   << "zgrzew" << false << true << 8;
         QTest::newRow("Polish letters are word letters")
-            << tav::U8("zgrzewą zgrzew") << "zgrzew" << false << true << 8;
+            << tav::FromUtf8("zgrzewą zgrzew") << "zgrzew" << false << true << 8;
         QTest::newRow("across a line break") << "ab\ncd"
                                              << "b\nc" << false << false << 1;
     }

@@ -34,10 +34,6 @@ namespace {
 
 using text::Id;
 
-QString Q8(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QTableWidgetItem* Item(const QString& text, bool editable = false) {
     auto* item = new QTableWidgetItem(text);
     if (!editable) {
@@ -58,7 +54,7 @@ public:
         recorder_.SetLanguage([this] { return form_.InterfaceLanguage; });
         // Told after the command has ended, once per run.
         recorder_.SetFailureNotice([this](const std::string& reason) {
-            const QString why = Q8(reason);
+            const QString why = FromUtf8(reason);
             QTimer::singleShot(0, &form_, [this, why] {
                 form_.ShowMessageInLanguage(text::Pl(Id::ArchiveNotStored) + why,
                                             text::En(Id::ArchiveNotStored) + why,
@@ -101,7 +97,7 @@ private:
             try {
                 window_ = new ArchiveWindow(form_, *path_);
             } catch (const std::exception& e) {
-                const QString why = Q8(e.what());
+                const QString why = FromUtf8(e.what());
                 form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                             text::En(Id::ArchiveCannotOpen) + why,
                                             MsgKind::Error);
@@ -326,7 +322,7 @@ void ArchiveWindow::Refresh() {
     try {
         list = archive_->ListDownloads();
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
     }
@@ -337,16 +333,16 @@ void ArchiveWindow::Refresh() {
         auto* id = Item(QString::number(d.id));
         id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(d.id));
         downloads_->setItem(row, 0, id);
-        downloads_->setItem(row, 1, Item(Q8(d.startedAt)));
-        downloads_->setItem(row, 2, Item(Q8(archive::KindName(d.kind))));
+        downloads_->setItem(row, 1, Item(FromUtf8(d.startedAt)));
+        downloads_->setItem(row, 2, Item(FromUtf8(archive::KindName(d.kind))));
         downloads_->setItem(row, 3,
                             Item(QString::number(d.received) + QLatin1Char('/') +
                                  (d.announced < 0 ? QStringLiteral("-")
                                                   : QString::number(d.announced))));
-        downloads_->setItem(row, 4, Item(Q8(archive::EndName(d.end))));
-        downloads_->setItem(row, kShaColumn, Item(Q8(d.bytesSha256.substr(0, 12))));
-        downloads_->item(row, kShaColumn)->setToolTip(Q8(d.bytesSha256));
-        downloads_->setItem(row, kNoteColumn, Item(Q8(d.note), true));
+        downloads_->setItem(row, 4, Item(FromUtf8(archive::EndName(d.end))));
+        downloads_->setItem(row, kShaColumn, Item(FromUtf8(d.bytesSha256.substr(0, 12))));
+        downloads_->item(row, kShaColumn)->setToolTip(FromUtf8(d.bytesSha256));
+        downloads_->setItem(row, kNoteColumn, Item(FromUtf8(d.note), true));
     }
     downloads_->resizeColumnsToContents();
     if (!list.empty() && downloads_->currentRow() < 0) {
@@ -364,7 +360,7 @@ void ArchiveWindow::NoteEdited(int row, int column) {
     try {
         archive_->SetNote(id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
     }
@@ -395,7 +391,7 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
     try {
         d = archive_->ShowDownload(id);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
         return;
@@ -504,7 +500,7 @@ void ArchiveWindow::Search() {
     try {
         hits_ = archive_->SearchFusions(filter);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
         return;
@@ -568,7 +564,7 @@ void ArchiveWindow::ShowStatistics() {
     try {
         rows = archive::Statistics(*archive_, filter, by, &total);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
         return;
@@ -636,7 +632,7 @@ void ArchiveWindow::VerifyFile(const QString& path) {
     try {
         result = archive::VerifyGrid(*archive_, grid);
     } catch (const std::exception& e) {
-        const QString why = Q8(e.what());
+        const QString why = FromUtf8(e.what());
         form_.ShowMessageInLanguage(text::Pl(Id::ArchiveCannotOpen) + why,
                                     text::En(Id::ArchiveCannotOpen) + why, MsgKind::Error);
         return;
