@@ -311,7 +311,7 @@ void ArchiveWindow::Refresh() {
     }
     downloads_->setHorizontalHeaderLabels(headings);
     QStringList fusionHeadings;
-    const auto& columns = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+    const auto& columns = records::ColumnHeadings()[text::TextLanguage(lang)];
     for (const std::string& heading : columns) {
         fusionHeadings << FromCp1250(heading);
     }
@@ -646,7 +646,7 @@ void ArchiveWindow::VerifyFile(const QString& path) {
             return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
                    text::Q(Id::ArchiveVerifyOk2, lang);
         }
-        const auto& headings = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+        const auto& headings = records::ColumnHeadings()[text::TextLanguage(lang)];
         QString message = text::Q(Id::ArchiveVerifyBad, lang) +
                           QString::number(result.differing.size()) + QStringLiteral(" / ") +
                           QString::number(result.rows) + QLatin1Char('\n');

@@ -15,6 +15,7 @@
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
@@ -120,7 +121,7 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::FormShow() {
-    const std::uint8_t language = form_.InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = TextLanguage(form_.InterfaceLanguage);
     GroupBox1->setTitle(tav::text::Q(Id::DateFrom, language));
     GroupBox2->setTitle(tav::text::Q(Id::DateTo, language));
     SpeedButton1->setText(tav::text::Q(Id::DateDownload, language));
@@ -154,7 +155,8 @@ void TForm2::ApplySelector(QComboBox* combo, tav::MonthCalendar* calendar, bool 
 }
 
 void TForm2::ShowInvalidDate() {
-    form_.Platform().MessageBox(tav::text::Q(Id::InvalidDate, form_.InterfaceLanguage == 1 ? 1 : 0),
+    const std::uint8_t language = TextLanguage(form_.InterfaceLanguage);
+    form_.Platform().MessageBox(tav::text::Q(Id::InvalidDate, language),
                                 tav::text::Q(Id::AppTitle, 0), 0);
 }
 

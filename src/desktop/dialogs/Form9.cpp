@@ -13,6 +13,8 @@
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
 
+using tav::text::TextLanguage;
+
 namespace {
 
 // The progress line under the wait text (this window's own texts).
@@ -23,10 +25,6 @@ constexpr const char* kProgressEn = "Records received: %1";
 
 // How long ShowPainted waits at most for the window system to show the window.
 constexpr int kShowBoundMs = 1000;
-
-std::uint8_t Language(const TForm1& form) {
-    return form.InterfaceLanguage == 1 ? 1 : 0;
-}
 
 }  // namespace
 
@@ -80,7 +78,8 @@ void TForm9::showEvent(QShowEvent* event) {
 void TForm9::FormShow() {
     Label1->setText(tav::text::Q(tav::text::Id::WaitLabel, form_.InterfaceLanguage));
     Label2->clear();
-    Button1->setText(tav::text::Q(tav::text::Id::WaitCancel, Language(form_)));
+    Button1->setText(
+        tav::text::Q(tav::text::Id::WaitCancel, TextLanguage(form_.InterfaceLanguage)));
     Button1->setEnabled(true);
 }
 
@@ -97,7 +96,9 @@ void TForm9::SetProgress(int received, int announced) {
 }
 
 void TForm9::SetLines(int received) {
-    Label2->setText(tav::text::Q(tav::text::Id::LinesReceived, Language(form_)).arg(received));
+    Label2->setText(
+        tav::text::Q(tav::text::Id::LinesReceived, TextLanguage(form_.InterfaceLanguage))
+            .arg(received));
 }
 
 void TForm9::ShowPainted() {

@@ -45,6 +45,7 @@
 #include "core/texts/Texts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
@@ -841,7 +842,7 @@ void TForm1::RunCommand(const std::function<void()>& body) {
     }
     // The language at the moment of the failure: the command may have
     // switched it.
-    const auto language = [this]() -> std::uint8_t { return InterfaceLanguage == 1 ? 1 : 0; };
+    const auto language = [this]() -> std::uint8_t { return TextLanguage(InterfaceLanguage); };
     QString message;
     try {
         body();

@@ -21,6 +21,7 @@
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
@@ -31,10 +32,6 @@ constexpr std::uint32_t kNotRespondingMs = 10000;
 // this long, so that a PC without serial ports does not spin a processor
 // core for as long as the search window is open.
 constexpr std::uint32_t kIdlePassPauseMs = 50;
-
-std::uint8_t Language(const TForm1& form) {
-    return form.InterfaceLanguage == 1 ? 1 : 0;
-}
 
 bool TextViewHoldsLines(const TForm1& form) {
     return TForm1::IsShown(form.Pulpit) && !form.Pulpit->document()->isEmpty();
@@ -78,8 +75,8 @@ void TakeWelder(TForm1& form) {
         const bool tableRows = TForm1::IsShown(form.Grid) && form.GridCells.RowCount() > 2;
         if (TextViewHoldsLines(form) || tableRows) {
             const tav::Answer answer = form.Platform().MessageDialog(
-                tav::text::Q(Id::SaveDataToTheFile, Language(form)), tav::MsgKind::Confirmation,
-                tav::kBtnYes | tav::kBtnNo);
+                tav::text::Q(Id::SaveDataToTheFile, TextLanguage(form.InterfaceLanguage)),
+                tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo);
             // No goes on as Yes does, only without saving.
             if (answer == tav::Answer::Yes) {
                 form.SpeedButton3Click();
@@ -166,7 +163,7 @@ void TForm1::SpeedButton8Click() {
     callbacks.noWelder = [this](const std::string&) {
         ApplyInterfaceLanguage();
         EnterConnectionState(ConnectionState::NotConnected);
-        ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language(*this)),
+        ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, TextLanguage(InterfaceLanguage)),
                    tav::colors::clRed());
     };
 
@@ -178,7 +175,7 @@ void TForm1::SpeedButton8Click() {
             TakeWelder(*this);
             ApplyInterfaceLanguage();
             EnterConnected(*this);
-            ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language(*this)),
+            ShowStatus(tav::text::Q(Id::StatusWelderConnected, TextLanguage(InterfaceLanguage)),
                        tav::colors::clLime());
         }
         // Ports that exist but were refused (no permission, held by another
@@ -186,8 +183,9 @@ void TForm1::SpeedButton8Click() {
         // mend them, and the user must know what to do.
         const bool newRefusal = !pass.unopened.empty() && RefusalKeys(pass.unopened) != refusedTold;
         if (!Connected && (newRefusal || tav::TicksSince(messageMark) > kNotRespondingMs)) {
-            platform_.MessageDialog(NotRespondingMessage(pass.unopened, Language(*this)),
-                                    tav::MsgKind::Error, tav::kBtnOk);
+            platform_.MessageDialog(
+                NotRespondingMessage(pass.unopened, TextLanguage(InterfaceLanguage)),
+                tav::MsgKind::Error, tav::kBtnOk);
             refusedTold = RefusalKeys(pass.unopened);
             messageMark = tav::GetTickCount();
         }
@@ -202,8 +200,8 @@ void TForm1::SpeedButton8Click() {
 
 void TForm1::SBKasujClick() {
     const int answer =
-        platform_.MessageBox(tav::text::Q(Id::EraseQuestion, Language(*this)), QString(),
-                             tav::kMbYesNo | tav::kMbIconWarning | tav::kMbDefButton2);
+        platform_.MessageBox(tav::text::Q(Id::EraseQuestion, TextLanguage(InterfaceLanguage)),
+                             QString(), tav::kMbYesNo | tav::kMbIconWarning | tav::kMbDefButton2);
     if (answer != static_cast<int>(tav::Answer::Yes)) {
         return;
     }
@@ -222,6 +220,6 @@ void TForm1::SBKasujClick() {
     } catch (...) {
     }
     platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed,
-                                         Language(*this)),
+                                         TextLanguage(InterfaceLanguage)),
                             tav::MsgKind::Information, tav::kBtnOk);
 }

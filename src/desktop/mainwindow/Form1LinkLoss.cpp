@@ -11,12 +11,9 @@
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
-
-std::uint8_t Language(const TForm1& form) {
-    return form.InterfaceLanguage == 1 ? 1 : 0;
-}
 
 Id OperationOf(CommFailure failure) {
     switch (failure) {
@@ -87,11 +84,12 @@ void TForm1::LoseLink() {
         // The descriptor is released either way; nothing more to do.
     }
     EnterConnectionState(ConnectionState::NotConnected);
-    ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language(*this)), tav::colors::clRed());
+    ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, TextLanguage(InterfaceLanguage)),
+               tav::colors::clRed());
 }
 
 QString TForm1::PortErrorMessage(const ECommError& error) const {
-    const std::uint8_t language = Language(*this);
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
     QString message = tav::text::Q(Id::PortErrorPrefix, language);
     const Id operation = OperationOf(error.Failure());
     QString what = tav::text::Q(operation, language);
@@ -111,7 +109,7 @@ void TForm1::SetDataIncomplete(bool incomplete) {
         return;
     }
     incomplete_ = incomplete;
-    IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, Language(*this)));
+    IncompleteLabel->setText(tav::text::Q(Id::IncompleteData, TextLanguage(InterfaceLanguage)));
     IncompleteLabel->setVisible(incomplete);
     // The title is made from the caption and the mark of incomplete data.
     SetCaption(Caption());

@@ -23,6 +23,7 @@
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
@@ -87,7 +88,7 @@ void TForm1::PrintReportPages(const tav::reports::PrintedReport& report, Id fail
     if (!platform_.PrintDocumentDialog(Printer, pages)) {
         return;
     }
-    Printer.setDocName(tav::text::Q(Id::PrintJobTitle, InterfaceLanguage == 1 ? 1 : 0));
+    Printer.setDocName(tav::text::Q(Id::PrintJobTitle, TextLanguage(InterfaceLanguage)));
     Printer.setCreator(tav::text::En(Id::PdfCreator));
     // The dialog may have changed the printer, paper or orientation.
     const ReportLayout layout(report, Printer);
@@ -111,7 +112,7 @@ void TForm1::ShowSentToPrinter(int pages) {
     const QString printer = Printer.outputFormat() == QPrinter::PdfFormat
                                 ? Printer.outputFileName()
                                 : Printer.printerName();
-    const QString text = tav::text::Q(Id::SentToPrinter, InterfaceLanguage == 1 ? 1 : 0)
+    const QString text = tav::text::Q(Id::SentToPrinter, TextLanguage(InterfaceLanguage))
                              .arg(printer)
                              .arg(pages);
     StatusBar->showMessage(text, kSentStatusMs);
@@ -125,7 +126,7 @@ void TForm1::PrintPulpitLines() {
             lines << block.text();
         }
     }
-    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
     Printer.setDocName(tav::text::Q(Id::PrintJobTitle, language));
     Printer.setCreator(tav::text::En(Id::PdfCreator));
     int pages = 0;
@@ -158,7 +159,7 @@ void TForm1::SpeedButton15Click() {
 void TForm1::OfferBuiltInPreview() {
     using namespace tav::reports;
     // The error, and the program's own preview of the same pages instead.
-    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
     const QString question = tav::text::Q(Id::PreviewFailed, language) + QStringLiteral("\n\n") +
                              tav::text::Q(Id::PreviewOffer, language);
     if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
@@ -202,7 +203,7 @@ TForm1::BrowserPreview TForm1::OpenPreviewInBrowser() {
 
 void TForm1::EksportujPDF1Click() {
     using namespace tav::reports;
-    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
     std::optional<PrintedReport> report;
     QStringList textLines;
     if (IsShown(Grid)) {

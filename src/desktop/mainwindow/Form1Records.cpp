@@ -25,6 +25,7 @@
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
@@ -416,7 +417,7 @@ void TForm1::Usuzaznaczonezgrzewy1Click() {
     if (GridCells.RowCount() <= 2) {
         return;
     }
-    const std::uint8_t language = InterfaceLanguage == 1 ? 1 : 0;
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
     const tav::Answer answer =
         platform_.MessageDialog(tav::text::Q(Id::RemoveSelectedQuestion, language),
                                 tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo);

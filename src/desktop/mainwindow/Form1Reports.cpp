@@ -27,17 +27,13 @@
 #include "core/texts/Texts.h"
 
 using tav::text::Id;
+using tav::text::TextLanguage;
 
 namespace {
 
 // A file chosen in the Open dialog that cannot be read.
 constexpr const char* kReadErrorPl = "Nie można odczytać pliku \"%1\". %2";
 constexpr const char* kReadErrorEn = "Cannot read the file \"%1\". %2";
-
-// The language of the program's own messages: English when 1, else Polish.
-std::uint8_t MessageLanguage(std::uint8_t interfaceLanguage) {
-    return interfaceLanguage == 1 ? 1 : 0;
-}
 
 // File names travel as the file system's bytes; the dialogs and the caption
 // use QString.
@@ -77,7 +73,7 @@ bool TForm1::PulpitHasLines() const {
 
 std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
     using namespace tav::reports;
-    const std::uint8_t language = MessageLanguage(InterfaceLanguage);
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
 
     const ReportKind kind = ReportKindOf(fileName);
     if (kind == ReportKind::Html && !IsShown(Grid)) {
@@ -196,7 +192,7 @@ void TForm1::OpenReportFile(const QString& path) {
     std::vector<std::string> lines;
     int error = 0;
     if (!tav::reports::LoadFileLines(name, lines, &error)) {
-        const bool english = MessageLanguage(InterfaceLanguage) == 1;
+        const bool english = TextLanguage(InterfaceLanguage) == 1;
         platform_.MessageDialog(QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl)
                                     .arg(path, QString::fromLocal8Bit(std::strerror(error))),
                                 tav::MsgKind::Error, tav::kBtnOk);
@@ -212,7 +208,7 @@ void TForm1::OpenReportFile(const QString& path) {
 
 void TForm1::OpenHtmlReport(const QString& path, std::vector<std::string> lines) {
     using namespace tav::reports;
-    const std::uint8_t language = MessageLanguage(InterfaceLanguage);
+    const std::uint8_t language = TextLanguage(InterfaceLanguage);
 
     Memo1 = std::move(lines);
     TagCursors.TagCursor = 0;
