@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "PdfTools.h"
+#include "core/RunTool.h"
 #include "cli/Export.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/GridData.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "PdfTools.h"
+#include "core/RunTool.h"
 #include "core/SimHarness.h"
 #include "core/link/CommPort.h"
 #include "core/link/Exchange.h"

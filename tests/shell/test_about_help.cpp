@@ -12,56 +12,15 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "desktop/platform/PlatformService.h"
+#include "gui/FakePlatform.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/HelpForms.h"
 
 using tav::FromUtf8;
+using tav::test::FakePlatform;
 
 namespace {
-
-// Records the desktop's open actions; any dialog counts as unexpected.
-class FakePlatform : public tav::PlatformService {
-  public:
-    struct ShellCall {
-        QString verb;
-        QString file;
-    };
-    std::vector<ShellCall> shellCalls;
-    int shellResult = 42;
-    int dialogs = 0;
-
-    tav::Answer MessageDialog(const QString&, tav::MsgKind, unsigned) override {
-        ++dialogs;
-        return tav::Answer::None;
-    }
-    int MessageBox(const QString&, const QString&, unsigned) override {
-        ++dialogs;
-        return 0;
-    }
-    std::optional<QString> SaveFileDialog(tav::FileDialogSettings&) override {
-        ++dialogs;
-        return std::nullopt;
-    }
-    std::optional<QString> OpenFileDialog(tav::FileDialogSettings&) override {
-        ++dialogs;
-        return std::nullopt;
-    }
-    bool PrintDialog(QPrinter&) override {
-        ++dialogs;
-        return false;
-    }
-    bool PrinterSetupDialog(QPrinter&) override {
-        ++dialogs;
-        return false;
-    }
-    int ShellExecute(const QString& verb, const QString& file) override {
-        shellCalls.push_back({verb, file});
-        return shellResult;
-    }
-    void ProcessMessages(bool) override {}
-};
 
 std::unique_ptr<QDialog> MakeHelp(const QString& which) {
     if (which == "polish") {
@@ -183,7 +142,7 @@ void TestAboutHelp::mailLinkOpensANewMail_data() {
 void TestAboutHelp::mailLinkOpensANewMail() {
     QFETCH(int, shellResult);
     FakePlatform platform;
-    platform.shellResult = shellResult;
+    platform.QueueShellResult(shellResult);
     std::uint8_t language = 1;
     TAboutBox box(platform, language);
     box.show();
@@ -191,12 +150,12 @@ void TestAboutHelp::mailLinkOpensANewMail() {
     QVERIFY(box.Label1->font().underline());
 
     QTest::mouseClick(box.Label1, Qt::LeftButton);
-    QCOMPARE(platform.shellCalls.size(), std::size_t{1});
-    QCOMPARE(platform.shellCalls[0].verb, QString("open"));
-    QCOMPARE(platform.shellCalls[0].file, "mailto:" + box.Label1->text());
-    QCOMPARE(platform.shellCalls[0].file, QString("mailto:serwis@tavelin.example"));
+    QCOMPARE(platform.ShellCalls().size(), std::size_t{1});
+    QCOMPARE(platform.ShellCalls()[0].verb, QString("open"));
+    QCOMPARE(platform.ShellCalls()[0].file, "mailto:" + box.Label1->text());
+    QCOMPARE(platform.ShellCalls()[0].file, QString("mailto:serwis@tavelin.example"));
     // Whatever the desktop answers, nothing more happens.
-    QCOMPARE(platform.dialogs, 0);
+    QCOMPARE(platform.DialogsShown(), 0);
     QVERIFY(box.isVisible());
 }
 
@@ -219,7 +178,7 @@ void TestAboutHelp::okClosesTheAboutBox() {
     }
     QVERIFY(!box.isVisible());
     QCOMPARE(box.result(), int(QDialog::Accepted));
-    QVERIFY(platform.shellCalls.empty());
+    QVERIFY(platform.ShellCalls().empty());
 }
 
 void TestAboutHelp::aboutBoxShowsAllOfItsTexts_data() {
