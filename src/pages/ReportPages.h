@@ -34,6 +34,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/records/GridData.h"
+
 class QPagedPaintDevice;
 class QPainter;
 class QTextDocument;
@@ -54,10 +56,10 @@ struct PrintedReport {
     QString periodTo;
     QString siteLabel;  // before each site ID in its band
     // The 16 column headings; '\n' is a line break the document asks for.
-    std::array<QString, 16> headings;
+    std::array<QString, records::kDataColumnCount> headings;
     struct Row {
         QString site;
-        std::array<QString, 16> cells;
+        std::array<QString, records::kDataColumnCount> cells;
     };
     std::vector<Row> rows;
     // The legend lines as the document marks them up (<b>, <br/>).
@@ -129,8 +131,8 @@ private:
     qreal bodyPt_ = 9;
     qreal headingPt_ = 8;
     bool wrapCells_ = false;
-    std::array<qreal, 16> columnX_{};
-    std::array<qreal, 16> columnWidth_{};
+    std::array<qreal, records::kDataColumnCount> columnX_{};
+    std::array<qreal, records::kDataColumnCount> columnWidth_{};
     qreal headingHeight_ = 0;
     std::vector<qreal> rowHeights_;
     std::vector<std::pair<qsizetype, qsizetype>> wrappedLines_;  // text: (line, offset)

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "core/Bytes.h"
+
 namespace tav::test {
 
 struct CliResult {
@@ -65,10 +67,6 @@ inline QByteArray ReadAll(const QString& path) {
         return {};
     }
     return file.readAll();
-}
-
-inline QByteArray Bytes(const std::string& s) {
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // The rows of a CSV file as Python's csv module reads them, an independent

@@ -74,9 +74,11 @@ private slots:
                 try {
                     return exchange();
                 } catch (const ECommError& e) {
-                    // A line that hung up fails the next write (9), read (10)
-                    // or look at the input queue (18).
-                    return e.Code == 9 || e.Code == 10 || e.Code == 18
+                    // A line that hung up fails the next write, read or look
+                    // at the input queue.
+                    const CommFailure failure = e.Failure();
+                    return failure == CommFailure::Write || failure == CommFailure::Read ||
+                                   failure == CommFailure::BytesWaiting
                                ? QStringLiteral("error")
                                : QStringLiteral("code %1").arg(e.Code);
                 }

@@ -68,7 +68,7 @@ private slots:
                     case ReceptionEnd::Cancelled: outcome = "cancelled"; break;
                 }
             } catch (const ECommError& e) {
-                QCOMPARE(int(e.Code), 10);  // the table download reads byte by byte
+                QCOMPARE(e.Failure(), CommFailure::Read);  // the table download reads byte by byte
                 outcome = "error";
             }
             QCOMPARE(outcome, end);

@@ -82,9 +82,11 @@ private slots:
                 tav::WaitMs(tav::link::kSettleMs);
                 tav::link::ReceiveTextLines(link.port, link.rx, kind, accumulator, sink);
             } catch (const ECommError& e) {
-                // The hang-up is seen by the look at the input queue (18) or
-                // by the read (10).
-                QVERIFY2(e.Code == 10 || e.Code == 18, qPrintable(QString::number(e.Code)));
+                // The hang-up is seen by the look at the input queue or by
+                // the read.
+                QVERIFY2(e.Failure() == CommFailure::Read ||
+                             e.Failure() == CommFailure::BytesWaiting,
+                         qPrintable(QString::number(e.Code)));
                 failed = true;
             }
         }

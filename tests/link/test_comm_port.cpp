@@ -24,6 +24,7 @@ using tav::test::PtyLine;
 using tav::test::WaitQueued;
 
 Q_DECLARE_METATYPE(std::function<void(TCommPort&)>)
+Q_DECLARE_METATYPE(CommFailure)
 
 namespace {
 
@@ -133,11 +134,11 @@ private slots:
         QFETCH(PortOp, op);
         PtyLine line;
         TCommPort neverOpened;
-        QCOMPARE(ErrorOf(op, neverOpened).Code, std::uint8_t{7});
+        QCOMPARE(ErrorOf(op, neverOpened).Failure(), CommFailure::NotOpen);
         TCommPort closedAgain;
         OpenCom3(closedAgain);
         closedAgain.Close();
-        QCOMPARE(ErrorOf(op, closedAgain).Code, std::uint8_t{7});
+        QCOMPARE(ErrorOf(op, closedAgain).Failure(), CommFailure::NotOpen);
     }
 
     void renameWhileOpenIsRefused() {
@@ -145,7 +146,7 @@ private slots:
         TCommPort port;
         OpenCom3(port);
         const ECommError e = ErrorOf([](TCommPort& p) { p.SetPortName("COM4"); }, port);
-        QCOMPARE(e.Code, std::uint8_t{6});
+        QCOMPARE(e.Failure(), CommFailure::RenameWhileOpen);
         QCOMPARE(port.GetPortName(), std::string("COM3"));
         QVERIFY(port.IsOpen());
         port.Close();
@@ -156,16 +157,18 @@ private slots:
     // Every failed open leaves the port closed and no descriptor behind.
     void failedOpen_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<CommFailure>("failure");
         QTest::addColumn<int>("reason");
-        QTest::newRow("no entry for the name") << "COM9" << 8 << ENOENT;
-        QTest::newRow("missing device path") << "/nonexistent/ttyUSB0" << 8 << ENOENT;
-        QTest::newRow("link to a device that is gone") << "COM4" << 8 << ENOENT;
-        QTest::newRow("a file that is no terminal") << "FILE" << 14 << ENOTTY;
+        QTest::newRow("no entry for the name") << "COM9" << CommFailure::Open << ENOENT;
+        QTest::newRow("missing device path")
+            << "/nonexistent/ttyUSB0" << CommFailure::Open << ENOENT;
+        QTest::newRow("link to a device that is gone") << "COM4" << CommFailure::Open << ENOENT;
+        QTest::newRow("a file that is no terminal")
+            << "FILE" << CommFailure::ReadSettings << ENOTTY;
     }
     void failedOpen() {
         QFETCH(QString, name);
-        QFETCH(int, code);
+        QFETCH(CommFailure, failure);
         QFETCH(int, reason);
         PtyLine line;
         QVERIFY(symlink("/nonexistent/ttyUSB7", line.dir.filePath("COM4").toLocal8Bit()) == 0);
@@ -178,7 +181,7 @@ private slots:
         port.SetPortName(name == "FILE" ? path : name.toStdString());
         const int descriptors = OpenDescriptors();
         const ECommError e = ErrorOf([](TCommPort& p) { p.Open(); }, port);
-        QCOMPARE(int(e.Code), code);
+        QCOMPARE(e.Failure(), failure);
         QCOMPARE(int(e.LastError), reason);
         QVERIFY(!port.IsOpen());
         QCOMPARE(OpenDescriptors(), descriptors);
@@ -192,7 +195,7 @@ private slots:
         second.SetPortName(line.pty.SlavePath());  // the same device by its path
         const int descriptors = OpenDescriptors();
         const ECommError e = ErrorOf([](TCommPort& p) { p.Open(); }, second);
-        QCOMPARE(int(e.Code), 8);
+        QCOMPARE(e.Failure(), CommFailure::Open);
         QCOMPARE(int(e.LastError), EBUSY);
         QVERIFY(!second.IsOpen());
         QCOMPARE(OpenDescriptors(), descriptors);
@@ -314,28 +317,30 @@ private slots:
     // reports a failure at once instead of waiting or looping.
     void hungUpLineFails_data() {
         QTest::addColumn<PortOp>("op");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<CommFailure>("failure");
         QTest::newRow("ReadByte") << PortOp([](TCommPort& p) {
             std::uint8_t b;
             p.ReadByte(b);
-        }) << 10;
+        }) << CommFailure::Read;
         QTest::newRow("ReadBuffer") << PortOp([](TCommPort& p) {
             std::array<std::uint8_t, 10000> b;
             p.ReadBuffer(b.data(), 10000);
-        }) << 10;
-        QTest::newRow("BytesWaiting") << PortOp([](TCommPort& p) { p.BytesWaiting(); }) << 18;
-        QTest::newRow("WriteByte") << PortOp([](TCommPort& p) { p.WriteByte(1); }) << 9;
+        }) << CommFailure::Read;
+        QTest::newRow("BytesWaiting") << PortOp([](TCommPort& p) { p.BytesWaiting(); })
+                                      << CommFailure::BytesWaiting;
+        QTest::newRow("WriteByte") << PortOp([](TCommPort& p) { p.WriteByte(1); })
+                                   << CommFailure::Write;
     }
     void hungUpLineFails() {
         QFETCH(PortOp, op);
-        QFETCH(int, code);
+        QFETCH(CommFailure, failure);
         PtyLine line;
         TCommPort port;
         OpenCom3(port);
         QVERIFY(line.Send("pending"));
         line.pty.HangUp();
         const ECommError e = ErrorOf(op, port);
-        QCOMPARE(int(e.Code), code);
+        QCOMPARE(e.Failure(), failure);
         QCOMPARE(int(e.LastError), EIO);
         QVERIFY(port.IsOpen());
         port.Close();
@@ -359,7 +364,7 @@ private slots:
             port);
         const qint64 ms = timer.elapsed();
         unplug.join();
-        QCOMPARE(int(e.Code), 10);
+        QCOMPARE(e.Failure(), CommFailure::Read);
         QCOMPARE(int(e.LastError), EIO);
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
     }

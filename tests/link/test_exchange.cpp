@@ -12,11 +12,13 @@
 
 #include "PtyLine.h"
 #include "ScriptedPeer.h"
+#include "core/Bytes.h"
 #include "core/TestClock.h"
 #include "core/link/CommPort.h"
 #include "core/link/Exchange.h"
 
 using tav::test::OpenCom3;
+using tav::test::Bytes;
 using tav::test::PtyLine;
 using tav::test::ScriptedPeer;
 
@@ -27,7 +29,6 @@ namespace {
 // answer on a busy machine.
 constexpr std::uint32_t kFastClock = 2;
 
-QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 std::string Str(const QByteArray& b) { return std::string(b.constData(), std::size_t(b.size())); }
 std::string Str(const tav::link::Frame& f) { return std::string(f.begin(), f.end()); }
 

@@ -254,7 +254,9 @@ private slots:
         } catch (const ECommError& e) {
             error = e;
         }
-        QVERIFY2(error.Code == 10 || error.Code == 18, qPrintable(QString::number(error.Code)));
+        QVERIFY2(error.Failure() == CommFailure::Read ||
+                     error.Failure() == CommFailure::BytesWaiting,
+                 qPrintable(QString::number(error.Code)));
         QCOMPARE(int(error.LastError), EIO);
         QCOMPARE(sink.lines, Lines{"A"});
     }
@@ -366,7 +368,7 @@ private slots:
         } catch (const ECommError& e) {
             error = e;
         }
-        QCOMPARE(int(error.Code), 10);
+        QCOMPARE(error.Failure(), CommFailure::Read);
         QCOMPARE(int(error.LastError), EIO);
         QCOMPARE(sink.lines, Lines{"R1"});
     }

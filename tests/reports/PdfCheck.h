@@ -6,28 +6,18 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+#include "core/RunTool.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/GridData.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
 
 namespace tav::test {
-
-inline QString RunTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // A field of pdfinfo's output ("Pages", "Title", "Author", "Creator",
 // "Page size").

@@ -12,56 +12,15 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "desktop/platform/PlatformService.h"
+#include "gui/FakePlatform.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/HelpForms.h"
 
-using tav::U8;
+using tav::FromUtf8;
+using tav::test::FakePlatform;
 
 namespace {
-
-// Records the desktop's open actions; any dialog counts as unexpected.
-class FakePlatform : public tav::PlatformService {
-  public:
-    struct ShellCall {
-        QString verb;
-        QString file;
-    };
-    std::vector<ShellCall> shellCalls;
-    int shellResult = 42;
-    int dialogs = 0;
-
-    tav::Answer MessageDialog(const QString&, tav::MsgKind, unsigned) override {
-        ++dialogs;
-        return tav::Answer::None;
-    }
-    int MessageBox(const QString&, const QString&, unsigned) override {
-        ++dialogs;
-        return 0;
-    }
-    std::optional<QString> SaveFileDialog(tav::FileDialogSettings&) override {
-        ++dialogs;
-        return std::nullopt;
-    }
-    std::optional<QString> OpenFileDialog(tav::FileDialogSettings&) override {
-        ++dialogs;
-        return std::nullopt;
-    }
-    bool PrintDialog(QPrinter&) override {
-        ++dialogs;
-        return false;
-    }
-    bool PrinterSetupDialog(QPrinter&) override {
-        ++dialogs;
-        return false;
-    }
-    int ShellExecute(const QString& verb, const QString& file) override {
-        shellCalls.push_back({verb, file});
-        return shellResult;
-    }
-    void ProcessMessages(bool) override {}
-};
 
 std::unique_ptr<QDialog> MakeHelp(const QString& which) {
     if (which == "polish") {
@@ -183,7 +142,7 @@ void TestAboutHelp::mailLinkOpensANewMail_data() {
 void TestAboutHelp::mailLinkOpensANewMail() {
     QFETCH(int, shellResult);
     FakePlatform platform;
-    platform.shellResult = shellResult;
+    platform.QueueShellResult(shellResult);
     std::uint8_t language = 1;
     TAboutBox box(platform, language);
     box.show();
@@ -191,12 +150,12 @@ void TestAboutHelp::mailLinkOpensANewMail() {
     QVERIFY(box.Label1->font().underline());
 
     QTest::mouseClick(box.Label1, Qt::LeftButton);
-    QCOMPARE(platform.shellCalls.size(), std::size_t{1});
-    QCOMPARE(platform.shellCalls[0].verb, QString("open"));
-    QCOMPARE(platform.shellCalls[0].file, "mailto:" + box.Label1->text());
-    QCOMPARE(platform.shellCalls[0].file, QString("mailto:serwis@tavelin.example"));
+    QCOMPARE(platform.ShellCalls().size(), std::size_t{1});
+    QCOMPARE(platform.ShellCalls()[0].verb, QString("open"));
+    QCOMPARE(platform.ShellCalls()[0].file, "mailto:" + box.Label1->text());
+    QCOMPARE(platform.ShellCalls()[0].file, QString("mailto:serwis@tavelin.example"));
     // Whatever the desktop answers, nothing more happens.
-    QCOMPARE(platform.dialogs, 0);
+    QCOMPARE(platform.DialogsShown(), 0);
     QVERIFY(box.isVisible());
 }
 
@@ -219,7 +178,7 @@ void TestAboutHelp::okClosesTheAboutBox() {
     }
     QVERIFY(!box.isVisible());
     QCOMPARE(box.result(), int(QDialog::Accepted));
-    QVERIFY(platform.shellCalls.empty());
+    QVERIFY(platform.ShellCalls().empty());
 }
 
 void TestAboutHelp::aboutBoxShowsAllOfItsTexts_data() {
@@ -306,22 +265,22 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Polish")
         << "polish"
-        << QStringList{U8("Podłączenie zgrzewarki do komputera"), U8("Rozpoczęcie pracy"),
-                       U8("Tabele"), U8("Operacje na tabelach"), U8("Dane w postaci tekstowej")}
-        << QStringList{U8("Pomoc programu Tavelin"),
-                       U8("Konwerter USB-RS232"),
-                       U8("Kabel RS-232"),
-                       U8("Połączenie bezpośrednie zgrzewarki z komputerem"),
-                       U8("Połączenie zgrzewarki z komputerem za pośrednictwem konwertera "
+        << QStringList{FromUtf8("Podłączenie zgrzewarki do komputera"), FromUtf8("Rozpoczęcie pracy"),
+                       FromUtf8("Tabele"), FromUtf8("Operacje na tabelach"), FromUtf8("Dane w postaci tekstowej")}
+        << QStringList{FromUtf8("Pomoc programu Tavelin"),
+                       FromUtf8("Konwerter USB-RS232"),
+                       FromUtf8("Kabel RS-232"),
+                       FromUtf8("Połączenie bezpośrednie zgrzewarki z komputerem"),
+                       FromUtf8("Połączenie zgrzewarki z komputerem za pośrednictwem konwertera "
                           "USB-RS232"),
-                       U8("Zgrzewarka podłączona"),
-                       U8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
-                       U8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
-                       U8("Pobierz całą zawartość pamięci do tabeli"),
-                       U8("Skasuj całą zawartość pamięci"),
-                       U8("Znajdź i zastąp nazwę lokalizacji zgrzewu"),
-                       U8("Tryb ręcznej edycji tabeli"),
-                       U8("Usuwanie zgrzewów (wierszy tabeli)")};
+                       FromUtf8("Zgrzewarka podłączona"),
+                       FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
+                       FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
+                       FromUtf8("Pobierz całą zawartość pamięci do tabeli"),
+                       FromUtf8("Skasuj całą zawartość pamięci"),
+                       FromUtf8("Znajdź i zastąp nazwę lokalizacji zgrzewu"),
+                       FromUtf8("Tryb ręcznej edycji tabeli"),
+                       FromUtf8("Usuwanie zgrzewów (wierszy tabeli)")};
     QTest::newRow("English")
         << "english"
         << QStringList{"Connecting welder to a PC computer", "Staring the work", "Tables",

@@ -39,12 +39,9 @@
 
 using tav::test::WindowFixture;
 using State = TForm1::ConnectionState;
+using tav::FromUtf8;
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QColor Background(const QWidget* widget) {
     return widget->palette().color(QPalette::Window);
@@ -296,7 +293,7 @@ void TestMainWindow::startsInEnglishWithoutAUsableConfig() {
 }
 
 void TestMainWindow::startsInPolishWithTheStoredCompanyName() {
-    const QString name = U("Zakład Usług Spawalniczych Łódź");
+    const QString name = FromUtf8("Zakład Usług Spawalniczych Łódź");
     const std::string bytes = tav::cp1250::FromUtf8(name.toStdString());
     QCOMPARE(bytes.size(), std::size_t(name.size()));  // one byte a letter
     WindowFixture fx(WindowFixture::MakeConfig(0, bytes));
@@ -307,10 +304,10 @@ void TestMainWindow::startsInPolishWithTheStoredCompanyName() {
     QCOMPARE(form.ComboBox1->count(), 1);
     QCOMPARE(form.ComboBox1->itemText(0), name);
     QCOMPARE(form.CompanyName(), bytes);
-    QCOMPARE(form.Label1->text(), U("Zgrzewarka niepodłączona"));
+    QCOMPARE(form.Label1->text(), FromUtf8("Zgrzewarka niepodłączona"));
     QCOMPARE(Foreground(form.Label1), tav::colors::clBlack());
     QCOMPARE(Background(form.Label1), tav::colors::clRed());
-    QCOMPARE(form.SpeedButton1->toolTip(), U("Wyczyść ekran"));
+    QCOMPARE(form.SpeedButton1->toolTip(), FromUtf8("Wyczyść ekran"));
     QCOMPARE(form.Plik1->title(), QStringLiteral("Plik"));
     QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              tav::FromCp1250(tav::records::ColumnHeadings()[0][0]));
@@ -468,7 +465,7 @@ void TestMainWindow::everyLanguageTextReachesItsControl() {
                 const QString name = QString::fromLatin1(t.name.data(), qsizetype(t.name.size()));
                 QObject* target = form.findChild<QObject*>(name);
                 QVERIFY2(target != nullptr, qPrintable(name));
-                const QString expected = tav::text::ToQString(language == 1 ? t.en : t.pl);
+                const QString expected = FromUtf8(language == 1 ? t.en : t.pl);
                 QString shown;
                 if (t.role == tav::text::ControlRole::Hint) {
                     auto* widget = qobject_cast<QWidget*>(target);
@@ -506,10 +503,10 @@ void TestMainWindow::everyLanguageTextReachesItsControl() {
     form.InterfaceLanguage = 0;
     form.ApplyInterfaceLanguage();
     QCOMPARE(form.LabelObjZgrz2->text(),
-             U("(+) zgrzew prawidłowy zaakceptowany klawiszem TAK.     (-) brak akceptacji "
+             FromUtf8("(+) zgrzew prawidłowy zaakceptowany klawiszem TAK.     (-) brak akceptacji "
                "zgrzewu klawiszem. "));
     QCOMPARE(form.SpeedButton5->toolTip(), QStringLiteral("Drukj raport"));
-    QCOMPARE(form.Poczsizezgrzewark1->text(), U("Połącz się ze zgrzewarką"));
+    QCOMPARE(form.Poczsizezgrzewark1->text(), FromUtf8("Połącz się ze zgrzewarką"));
     QCOMPARE(form.N22->text(), QStringLiteral("O Programie"));
 }
 
@@ -590,12 +587,12 @@ void TestMainWindow::connectionStatesSetEveryControlOfTheirTable_data() {
         << 1 << int(State::NotConnected) << QStringLiteral("Welder disconnected")
         << tav::colors::clRed() << tav::colors::clWhite();
     QTest::newRow("not connected, Polish")
-        << 0 << int(State::NotConnected) << U("Zgrzewarka niepodłączona") << tav::colors::clRed()
+        << 0 << int(State::NotConnected) << FromUtf8("Zgrzewarka niepodłączona") << tav::colors::clRed()
         << tav::colors::clBlack();
     QTest::newRow("connected, English")
         << 1 << int(State::Connected) << QStringLiteral("Welder connected") << tav::colors::clLime()
         << tav::colors::clBlack();
-    QTest::newRow("connected, Polish") << 0 << int(State::Connected) << U("Zgrzewarka podłączona")
+    QTest::newRow("connected, Polish") << 0 << int(State::Connected) << FromUtf8("Zgrzewarka podłączona")
                                        << tav::colors::clLime() << tav::colors::clBlack();
     // Searching leaves the label to the port attempts: it keeps what the
     // test painted before.
@@ -645,21 +642,21 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
     WindowFixture fx;  // English, no config.cfg
     TForm1& form = fx.Form();
     auto& platform = fx.Platform();
-    form.ComboBox1->setEditText(U("Spaw-Bud Kraków"));
+    form.ComboBox1->setEditText(FromUtf8("Spaw-Bud Kraków"));
     QString titleBehindTheBox;
     platform.OnMessage(
         [&](const tav::test::ShownMessage&) { titleBehindTheBox = form.Plik1->title(); });
 
     form.SpeedButton12->click();  // Polish, through the button
     QCOMPARE(platform.MessageTexts(),
-             QStringList{U("Zanim pobierzesz dane ze zgrzewarki, nie zapomnij zmienić język "
+             QStringList{FromUtf8("Zanim pobierzesz dane ze zgrzewarki, nie zapomnij zmienić język "
                            "zgrzewaki na polski!")});
     QCOMPARE(platform.Messages()[0].kind, tav::MsgKind::Information);
     QCOMPARE(platform.Messages()[0].buttons, unsigned(tav::kBtnOk));
     QCOMPARE(titleBehindTheBox, QStringLiteral("File"));  // still the old captions
     QCOMPARE(form.InterfaceLanguage, std::uint8_t{0});
     QCOMPARE(form.Plik1->title(), QStringLiteral("Plik"));
-    QCOMPARE(form.Label1->text(), U("Zgrzewarka niepodłączona"));
+    QCOMPARE(form.Label1->text(), FromUtf8("Zgrzewarka niepodłączona"));
     QCOMPARE(Foreground(form.Label1), tav::colors::clBlack());
     QByteArray expected = WindowFixture::MakeConfig(0, "Spaw-Bud Krak\xF3w");
     QCOMPARE(fx.ReadConfig(), expected);
@@ -691,7 +688,7 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
     platform.OnMessage({});
     fx.Restart();
     QCOMPARE(fx.Form().InterfaceLanguage, std::uint8_t{1});
-    QCOMPARE(fx.Form().ComboBox1->currentText(), U("Spaw-Bud Kraków"));
+    QCOMPARE(fx.Form().ComboBox1->currentText(), FromUtf8("Spaw-Bud Kraków"));
 }
 
 void TestMainWindow::toolsMenuReadsAsTheButtonHints() {
@@ -718,11 +715,11 @@ void TestMainWindow::toolsMenuReadsAsTheButtonHints() {
     form.InterfaceLanguage = 0;
     form.ApplyInterfaceLanguage();
     QCOMPARE(EntryTexts(form.Narzdzia1),
-             (QStringList{U("Pobierz wszystkie zgrzewy w postaci tekstowej"),
-                          U("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
-                          U("Pobierz całą zawartość pamięci do tabeli"),
-                          U("Skasuj całą zawartość pamięci"),
-                          U("Pobierz całą zawartość pamięci w postaci tekstowej")}));
+             (QStringList{FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
+                          FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
+                          FromUtf8("Pobierz całą zawartość pamięci do tabeli"),
+                          FromUtf8("Skasuj całą zawartość pamięci"),
+                          FromUtf8("Pobierz całą zawartość pamięci w postaci tekstowej")}));
 }
 
 void TestMainWindow::contextMenusAndCompanyLabelStayPolish() {
@@ -732,9 +729,9 @@ void TestMainWindow::contextMenusAndCompanyLabelStayPolish() {
         form.InterfaceLanguage = language;
         form.ApplyInterfaceLanguage();
         QCOMPARE(EntryTexts(form.PopupMenu1),
-                 (QStringList{U("Tryb ręcznej edycji tabeli"), U("Usuń zaznaczone zgrzewy")}));
+                 (QStringList{FromUtf8("Tryb ręcznej edycji tabeli"), FromUtf8("Usuń zaznaczone zgrzewy")}));
         QCOMPARE(EntryTexts(form.PopupMenuPulpit),
-                 (QStringList{"Kopiuj", "Wklej", U("Znajdź"), U("Zastąp dowolny tekst"),
+                 (QStringList{"Kopiuj", "Wklej", FromUtf8("Znajdź"), FromUtf8("Zastąp dowolny tekst"),
                               "Zaznacz wszystko"}));
         QCOMPARE(form.Label2->text(), QStringLiteral("  Firma:   "));
         QCOMPARE(EntryTexts(form.Jzyk1), (QStringList{"Polski", "English"}));
@@ -755,13 +752,13 @@ void TestMainWindow::languageSwitchKeepsTheConnectionPanelOfAnOpenPort() {
 
     form.Angielski1Click();
     QCOMPARE(form.Label1->text(), QStringLiteral("Welder connected"));
-    QCOMPARE(form.StatusPanelText(0), U(" Zgrzewarka podłączona..."));
+    QCOMPARE(form.StatusPanelText(0), FromUtf8(" Zgrzewarka podłączona..."));
 
     // With the port closed the panel is emptied when the window is relabelled.
     form.Port.Close();
     form.Polski1Click();
     QCOMPARE(form.StatusPanelText(0), QString());
-    QCOMPARE(form.Label1->text(), U("Zgrzewarka podłączona"));
+    QCOMPARE(form.Label1->text(), FromUtf8("Zgrzewarka podłączona"));
 }
 
 void TestMainWindow::messagesFollowTheInterfaceLanguage_data() {
@@ -855,7 +852,7 @@ void TestMainWindow::plusReportsAFailedWrite() {
     fx.Form().ComboBox1->setEditText(QStringLiteral("Nowa"));
     fx.Form().SpeedButton9->click();
     QCOMPARE(fx.Platform().MessageTexts(),
-             QStringList{U("Nie można zapisać nazwy firmy! Błąd zapisu pliku config.cfg.")});
+             QStringList{FromUtf8("Nie można zapisać nazwy firmy! Błąd zapisu pliku config.cfg.")});
     QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Error);
     QVERIFY(QFileInfo(fx.ConfigPath()).isDir());
     QCOMPARE(QDir(fx.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -881,7 +878,7 @@ void TestMainWindow::periodBoxRefusesEditing() {
     form.Edit2->setText(QStringLiteral("2009-01-01 2009-05-04"));
     QApplication::processEvents();
     QTest::mouseDClick(form.Edit2, Qt::LeftButton);
-    QCOMPARE(fx.Platform().MessageTexts(), QStringList{U("Tych informacji nie można edytować!")});
+    QCOMPARE(fx.Platform().MessageTexts(), QStringList{FromUtf8("Tych informacji nie można edytować!")});
     QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Information);
     QCOMPARE(form.Edit2->text(), QStringLiteral("2009-01-01 2009-05-04"));
 }
@@ -981,9 +978,9 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
     });
     form.InterfaceLanguage = 0;
     QCOMPARE(platform.MessageTexts(),
-             (QStringList{U("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
+             (QStringList{FromUtf8("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
                             "istnieje (kod 8, errno 2)."),
-                          U("Nieoczekiwany błąd: brak pamięci"),
+                          FromUtf8("Nieoczekiwany błąd: brak pamięci"),
                           "Serial port error: cannot open COM9: the port does not exist "
                           "(code 8, errno 2)."}));
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "core/link/DownloadFacts.h"
+#include "core/records/GridData.h"
 
 namespace tav::archive {
 
@@ -59,7 +60,7 @@ std::optional<DownloadEnd> EndFromName(std::string_view name);
 // One fusion as cut from a record line of a table download.
 struct FusionRecord {
     std::string siteId;                // column 0
-    std::array<std::string, 16> cells; // columns 1..16, exactly as cut
+    std::array<std::string, records::kDataColumnCount> cells; // columns 1..16, exactly as cut
     std::string line;                  // the record line itself
 };
 

@@ -37,7 +37,7 @@ std::string ContentSha256(const DownloadFacts& facts, std::string_view bytesSha2
 FusionIndex FusionIndexOf(std::string_view typeLine, const FusionRecord& fusion);
 
 // SHA-256 hex of the 16 cells with their outer blanks removed.
-std::string CellsKey(const std::array<std::string, 16>& cells);
+std::string CellsKey(const std::array<std::string, records::kDataColumnCount>& cells);
 
 // "YYYY-MM-DD" of a date cell ("YYYY.MM.DD", also with '-' or '/', or
 // "DD.MM.YYYY"; blanks around allowed), or "" when it is not a date.

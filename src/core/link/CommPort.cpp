@@ -16,8 +16,8 @@ constexpr std::uint32_t kReadPerByteMs = 1;
 constexpr std::uint32_t kReadConstantMs = 250;
 constexpr std::uint32_t kWriteTimeoutMs = 1 * kReadPerByteMs + 250;
 
-[[noreturn]] void Fail(std::uint8_t code, int reason) {
-    throw ECommError{code, static_cast<std::uint32_t>(reason)};
+[[noreturn]] void Fail(CommFailure failure, int reason) {
+    throw ECommError{static_cast<std::uint8_t>(failure), static_cast<std::uint32_t>(reason)};
 }
 
 std::uint32_t TotalReadMs(unsigned max) {
@@ -45,7 +45,7 @@ TCommPort::~TCommPort() {
 
 void TCommPort::SetPortName(const std::string& name) {
     if (Opened) {
-        Fail(6, 0);
+        Fail(CommFailure::RenameWhileOpen, 0);
     }
     PortName = name;
 }
@@ -56,11 +56,11 @@ void TCommPort::Open() {
     }
     const std::optional<std::string> path = tav::ResolvePortName(PortName);
     if (!path) {
-        Fail(8, ENOENT);
+        Fail(CommFailure::Open, ENOENT);
     }
     const int fd = tav::serial::OpenExclusive(*path);
     if (fd < 0) {
-        Fail(8, errno);
+        Fail(CommFailure::Open, errno);
     }
     const tav::serial::SetupStep step = tav::serial::ConfigureLine(fd, Dcb);
     if (step != tav::serial::SetupStep::Done) {
@@ -69,11 +69,11 @@ void TCommPort::Open() {
         tav::serial::CloseDevice(fd);
         switch (step) {
             case tav::serial::SetupStep::ReadSettings:
-                Fail(14, reason);
+                Fail(CommFailure::ReadSettings, reason);
             case tav::serial::SetupStep::ApplySettings:
-                Fail(15, reason);
+                Fail(CommFailure::ApplySettings, reason);
             default:
-                Fail(16, reason);
+                Fail(CommFailure::EmptyQueues, reason);
         }
     }
     Handle = fd;
@@ -91,16 +91,16 @@ void TCommPort::Close() {
     Handle = -1;
     Opened = false;
     if (tav::serial::CloseDevice(fd) != 0) {
-        Fail(11, errno);
+        Fail(CommFailure::Close, errno);
     }
 }
 
 void TCommPort::WriteByte(std::uint8_t byte) {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     if (tav::serial::WriteOne(Handle, byte, kWriteTimeoutMs) < 0) {
-        Fail(9, errno);
+        Fail(CommFailure::Write, errno);
     }
     if (ReceiveTap != nullptr) {
         ReceiveTap->clear();
@@ -109,7 +109,7 @@ void TCommPort::WriteByte(std::uint8_t byte) {
 
 void TCommPort::WriteBuffer(const std::uint8_t* data, unsigned count) {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     for (unsigned i = 0; i < count; ++i) {
         WriteByte(data[i]);
@@ -119,14 +119,14 @@ void TCommPort::WriteBuffer(const std::uint8_t* data, unsigned count) {
 
 unsigned TCommPort::ReadBuffer(std::uint8_t* buffer, unsigned max) {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     if (max == 0) {
         return 0;
     }
     const long got = tav::serial::ReadTimed(Handle, buffer, max, kReadIntervalMs, TotalReadMs(max));
     if (got < 0) {
-        Fail(10, errno);
+        Fail(CommFailure::Read, errno);
     }
     const auto count = static_cast<unsigned>(got);
     if (ReceiveTap != nullptr) {
@@ -140,12 +140,12 @@ unsigned TCommPort::ReadBuffer(std::uint8_t* buffer, unsigned max) {
 
 bool TCommPort::ReadByte(std::uint8_t& byte) {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     std::uint8_t received = 0;
     const long got = tav::serial::ReadTimed(Handle, &received, 1, kReadIntervalMs, TotalReadMs(1));
     if (got < 0) {
-        Fail(10, errno);
+        Fail(CommFailure::Read, errno);
     }
     if (got == 0) {
         return false;
@@ -159,18 +159,18 @@ bool TCommPort::ReadByte(std::uint8_t& byte) {
 
 unsigned TCommPort::BytesWaiting() {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     const long queued = tav::serial::InputQueued(Handle);
     if (queued < 0) {
-        Fail(18, errno);
+        Fail(CommFailure::BytesWaiting, errno);
     }
     return static_cast<unsigned>(queued);
 }
 
 bool TCommPort::Flush() {
     if (!Opened) {
-        Fail(7, 0);
+        Fail(CommFailure::NotOpen, 0);
     }
     return tav::serial::DrainOutput(Handle);
 }

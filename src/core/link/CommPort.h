@@ -10,20 +10,31 @@
 
 #include <termios.h>
 
+// The failure points of the port. The numbers are part of what the user
+// sees (a port error message ends with "(code 8, errno 2)"), so they stay.
+enum class CommFailure {
+    RenameWhileOpen = 6,  // SetPortName while open
+    NotOpen = 7,          // a transfer on a closed port
+    Open = 8,             // open failed
+    Write = 9,            // write failed
+    Read = 10,            // read failed or the line hung up
+    Close = 11,           // close failed
+    ReadSettings = 14,    // reading the line settings
+    ApplySettings = 15,   // applying the line settings
+    EmptyQueues = 16,     // emptying the queues
+    TimeOuts = 17,        // setting the time-outs (never raised on Linux)
+    BytesWaiting = 18,    // asking for the bytes waiting
+};
+
 // The failure point and the system's reason. A plain value type, thrown by
 // value (it deliberately has no base class: callers catch it by name).
 struct ECommError {
-    std::uint8_t Code = 0;       // failure point, see TCommPort
+    std::uint8_t Code = 0;       // the CommFailure number, as messages show it
     std::uint32_t LastError = 0; // errno at the moment of the failure
+
+    CommFailure Failure() const { return static_cast<CommFailure>(Code); }
 };
 
-// Failure points:
-//   6  SetPortName while open         7  transfer on a closed port
-//   8  open failed                    9  write failed
-//  10  read failed or line hung up   11  close failed
-//  14  reading the line settings     15  applying the line settings
-//  16  emptying the queues           17  (time-outs; never raised on Linux)
-//  18  asking for the bytes waiting
 class TCommPort {
 public:
     TCommPort();
@@ -33,35 +44,38 @@ public:
     TCommPort(const TCommPort&) = delete;
     TCommPort& operator=(const TCommPort&) = delete;
 
-    // Throws 6 when the port is open (the name is kept).
+    // Throws RenameWhileOpen when the port is open (the name is kept).
     void SetPortName(const std::string& name);
     const std::string& GetPortName() const { return PortName; }
 
     // Does nothing when already open. Resolves the name (see PortNames.h),
     // opens the device with exclusive access and sets 9600 8N1 raw.
-    // Throws 8, 14, 15 or 16; the port is then closed.
+    // Throws Open, ReadSettings, ApplySettings or EmptyQueues; the port is
+    // then closed.
     void Open();
     bool IsOpen() const { return Opened; }
-    // Does nothing when closed; throws 11 when close() fails. The system
+    // Does nothing when closed; throws Close when close() fails. The system
     // releases the descriptor even then, so the port counts as closed.
     void Close();
 
-    // One write() of one byte; throws 7 or 9. A byte the line does not take
-    // within 251 ms is dropped without an error, like a write time-out.
+    // One write() of one byte; throws NotOpen or Write. A byte the line does
+    // not take within 251 ms is dropped without an error, like a write
+    // time-out.
     void WriteByte(std::uint8_t byte);
-    // `count` one-byte writes, then Flush; throws 7 (also for count 0) or 9.
+    // `count` one-byte writes, then Flush; throws NotOpen (also for count 0) or
+    // Write.
     void WriteBuffer(const std::uint8_t* data, unsigned count);
     // Reads up to `max` bytes; returns as soon as 15 ms pass between two
     // bytes, at the latest after 1 ms per byte + 250 ms. When fewer than
     // `max` bytes arrived, a zero byte is stored at buffer[count].
-    // Throws 7, or 10 (also when the far side hung up).
+    // Throws NotOpen, or Read (also when the far side hung up).
     unsigned ReadBuffer(std::uint8_t* buffer, unsigned max);
     // One byte within 251 ms: true and the byte, or false when none came.
-    // Throws 7 or 10.
+    // Throws NotOpen or Read.
     bool ReadByte(std::uint8_t& byte);
-    // Bytes in the input queue; throws 7 or 18.
+    // Bytes in the input queue; throws NotOpen or BytesWaiting.
     unsigned BytesWaiting();
-    // Waits until the output queue is sent; throws 7.
+    // Waits until the output queue is sent; throws NotOpen.
     bool Flush();
 
     // While set, every byte read is appended to `tap`, and every byte written

@@ -12,7 +12,9 @@
 namespace tav::link {
 
 inline bool IsLinkLost(const ECommError& error) {
-    const bool transfer = error.Code == 9 || error.Code == 10 || error.Code == 18;
+    const CommFailure failure = error.Failure();
+    const bool transfer = failure == CommFailure::Write || failure == CommFailure::Read ||
+                          failure == CommFailure::BytesWaiting;
     const bool gone =
         error.LastError == EIO || error.LastError == ENXIO || error.LastError == ENODEV;
     return transfer && gone;

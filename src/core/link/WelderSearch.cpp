@@ -31,7 +31,7 @@ std::string WithoutLineEnd(std::string line) {
 
 // The open failure of a port that exists, when it is one a user can act on.
 std::optional<OpenRefusal> RefusalOf(const ECommError& e) {
-    if (e.Code != 8) {
+    if (e.Failure() != CommFailure::Open) {
         return std::nullopt;
     }
     switch (e.LastError) {

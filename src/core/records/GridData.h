@@ -11,6 +11,8 @@
 namespace tav::records {
 
 inline constexpr int kColumnCount = 17;
+// The data columns 1..16: a record's cells without the site ID of column 0.
+inline constexpr int kDataColumnCount = kColumnCount - 1;
 
 using GridRow = std::array<std::string, kColumnCount>;
 

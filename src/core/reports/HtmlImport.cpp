@@ -1,14 +1,10 @@
 #include "core/reports/HtmlImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 
 #include "core/reports/HtmlReport.h"
+#include "core/reports/ReportFile.h"
 
 namespace tav::reports {
 namespace {
@@ -179,39 +175,10 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 bool LoadFileLines(const std::string& path, std::vector<std::string>& lines, int* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error != nullptr) {
-            *error = errno;
-        }
-        return false;
-    }
     std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        const int readError = errno;
-        ::close(fd);
-        if (error != nullptr) {
-            *error = readError;
-        }
+    if (!ReadWholeFile(path, bytes, error)) {
         return false;
     }
-    ::close(fd);
     lines = SplitLines(bytes);
     return true;
 }

@@ -87,28 +87,6 @@ std::uint8_t WriteDirectly(const std::string& path, std::string_view bytes, int*
     return err == 0 ? kSaveWritten : Fail(kSaveWriteError, err, error);
 }
 
-// The bytes of a regular file, or nothing when it cannot be read whole.
-bool ReadWhole(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ::close(fd);
-        return n == 0;
-    }
-}
-
 // The last way for a file whose folder takes no new file (a folder the user
 // may not write into, another user's file in a sticky folder): the existing
 // file is overwritten where it is, so it keeps its inode, mode and owner.
@@ -116,7 +94,7 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
 // are read first and put back, as far as possible, when the write fails.
 std::uint8_t WriteInPlace(const std::string& target, std::string_view bytes, int* error) {
     std::string old;
-    const bool haveOld = ReadWhole(target, old);
+    const bool haveOld = ReadWholeFile(target, old, nullptr, OpenWait::Never);
     int err = 0;
     const std::uint8_t result = WriteDirectly(target, bytes, &err);
     if (result == kSaveWriteError && haveOld) {
@@ -181,6 +159,44 @@ std::string FinalReportFileName(std::string_view fileName, ReportKind kind) {
 
 bool SkipsOverwriteQuestion(std::string_view fileName) {
     return fileName.find("~tmp.html") != std::string_view::npos;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, int* error, OpenWait wait) {
+    const auto fail = [error](int err) {
+        if (error != nullptr) {
+            *error = err;
+        }
+        return false;
+    };
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (wait == OpenWait::Never ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        return fail(errno);
+    }
+    bytes.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        const int readError = errno;
+        ::close(fd);
+        return fail(readError);
+    }
+    ::close(fd);
+    return true;
 }
 
 std::uint8_t SaveFileSafely(const std::string& path, std::string_view bytes, int* error) {

@@ -27,6 +27,20 @@ std::string FinalReportFileName(std::string_view fileName, ReportKind kind);
 // without asking; every other existing file is asked about.
 bool SkipsOverwriteQuestion(std::string_view fileName);
 
+// How ReadWholeFile opens the file.
+enum class OpenWait {
+    // As any reader does: a pipe with no writer yet is waited for.
+    Block,
+    // Never waits at the open (O_NONBLOCK), for a caller that has just seen
+    // a regular file and must not hang should something else take its place.
+    Never,
+};
+
+// Reads the file `path` to its end into `bytes`. False when it cannot be
+// opened or a read fails; `error`, when given, then receives the errno.
+bool ReadWholeFile(const std::string& path, std::string& bytes, int* error = nullptr,
+                   OpenWait wait = OpenWait::Block);
+
 // Results of SaveFileSafely.
 inline constexpr std::uint8_t kSaveWritten = 0;
 // The file could not be created or opened for writing (missing or read-only

@@ -261,6 +261,12 @@ inline constexpr int kIdCount = static_cast<int>(Id::Count_);
 // The pair of an id.
 const Pair& Get(Id id);
 
+// The language texts are shown in for an interface language: 1 (English)
+// for 1, 0 (Polish) for every other value.
+constexpr std::uint8_t TextLanguage(std::uint8_t interfaceLanguage) {
+    return interfaceLanguage == 1 ? 1 : 0;
+}
+
 // The text for an interface language: English when 1, Polish otherwise.
 inline std::string_view For(Id id, std::uint8_t language) {
     return language == 1 ? Get(id).en : Get(id).pl;

@@ -34,10 +34,6 @@ namespace {
 
 using text::Id;
 
-QString Utf8ToQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QTableWidgetItem* Item(const QString& text, bool editable = false) {
     auto* item = new QTableWidgetItem(text);
     if (!editable) {
@@ -58,7 +54,7 @@ public:
         recorder_.SetLanguage([this] { return form_.InterfaceLanguage; });
         // Told after the command has ended, once per run.
         recorder_.SetFailureNotice([this](const std::string& reason) {
-            const QString why = Utf8ToQString(reason);
+            const QString why = FromUtf8(reason);
             QTimer::singleShot(0, this, [this, why] {
                 text::ShowWith(form_, Id::ArchiveNotStored, why, MsgKind::Warning);
             });
@@ -95,7 +91,7 @@ private:
             try {
                 window_ = new ArchiveWindow(form_, *path_);
             } catch (const std::exception& e) {
-                text::ShowWith(form_, Id::ArchiveCannotOpen, Utf8ToQString(e.what()),
+                text::ShowWith(form_, Id::ArchiveCannotOpen, FromUtf8(e.what()),
                                MsgKind::Error);
                 return;
             }
@@ -288,7 +284,7 @@ void ArchiveWindow::Tell(Id id, const QString& detail, MsgKind kind) {
 }
 
 void ArchiveWindow::CannotUseArchive(const std::exception& e) {
-    Tell(Id::ArchiveCannotOpen, Utf8ToQString(e.what()), MsgKind::Error);
+    Tell(Id::ArchiveCannotOpen, FromUtf8(e.what()), MsgKind::Error);
 }
 
 void ArchiveWindow::Refresh() {
@@ -313,7 +309,7 @@ void ArchiveWindow::Refresh() {
     }
     downloads_->setHorizontalHeaderLabels(headings);
     QStringList fusionHeadings;
-    const auto& columns = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+    const auto& columns = records::ColumnHeadings()[text::TextLanguage(lang)];
     for (const std::string& heading : columns) {
         fusionHeadings << FromCp1250(heading);
     }
@@ -333,16 +329,16 @@ void ArchiveWindow::Refresh() {
         auto* id = Item(QString::number(d.id));
         id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(d.id));
         downloads_->setItem(row, 0, id);
-        downloads_->setItem(row, 1, Item(Utf8ToQString(d.startedAt)));
-        downloads_->setItem(row, 2, Item(Utf8ToQString(archive::KindName(d.kind))));
+        downloads_->setItem(row, 1, Item(FromUtf8(d.startedAt)));
+        downloads_->setItem(row, 2, Item(FromUtf8(archive::KindName(d.kind))));
         downloads_->setItem(row, 3,
                             Item(QString::number(d.received) + QLatin1Char('/') +
                                  (d.announced < 0 ? QStringLiteral("-")
                                                   : QString::number(d.announced))));
-        downloads_->setItem(row, 4, Item(Utf8ToQString(archive::EndName(d.end))));
-        downloads_->setItem(row, kShaColumn, Item(Utf8ToQString(d.bytesSha256.substr(0, 12))));
-        downloads_->item(row, kShaColumn)->setToolTip(Utf8ToQString(d.bytesSha256));
-        downloads_->setItem(row, kNoteColumn, Item(Utf8ToQString(d.note), true));
+        downloads_->setItem(row, 4, Item(FromUtf8(archive::EndName(d.end))));
+        downloads_->setItem(row, kShaColumn, Item(FromUtf8(d.bytesSha256.substr(0, 12))));
+        downloads_->item(row, kShaColumn)->setToolTip(FromUtf8(d.bytesSha256));
+        downloads_->setItem(row, kNoteColumn, Item(FromUtf8(d.note), true));
     }
     downloads_->resizeColumnsToContents();
     if (!list.empty() && downloads_->currentRow() < 0) {
@@ -570,7 +566,7 @@ void ArchiveWindow::VerifyFile(const QString& path) {
             return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
                    text::Q(Id::ArchiveVerifyOk2, lang);
         }
-        const auto& headings = records::ColumnHeadings()[lang == 1 ? 1 : 0];
+        const auto& headings = records::ColumnHeadings()[text::TextLanguage(lang)];
         QString message = text::Q(Id::ArchiveVerifyBad, lang) +
                           QString::number(result.differing.size()) + QStringLiteral(" / ") +
                           QString::number(result.rows) + QLatin1Char('\n');

@@ -36,7 +36,7 @@ constexpr Caption kReplaceAll{"Zamień &wszystko", "Replace &All"};
 constexpr Caption kCancel{"Anuluj", "Cancel"};
 
 QString In(const Caption& caption, int language) {
-    return U8(language == 1 ? caption.en : caption.pl);
+    return FromUtf8(language == 1 ? caption.en : caption.pl);
 }
 
 }  // namespace

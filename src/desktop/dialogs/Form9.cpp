@@ -13,6 +13,7 @@
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
 
+
 namespace {
 
 // The progress line under the wait text (this window's own texts).

@@ -335,7 +335,7 @@ void TForm1::SetCaption(const QString& caption) {
     // Data cut short by a lost link or a cancel carries its mark in the title.
     const QString mark = DataIncomplete()
                              ? QStringLiteral(" [") +
-                                   tav::text::Q(Id::IncompleteData, InterfaceLanguage == 1 ? 1 : 0) +
+                                   tav::text::Q(Id::IncompleteData, Language()) +
                                    QLatin1Char(']')
                              : QString();
     if (caption.isEmpty() || caption == app) {
@@ -538,7 +538,7 @@ void TForm1::FitGridColumns() {
 }
 
 void TForm1::ShowEditMode() {
-    EditModeLabel->setText(tav::text::Q(Id::EditingStatus, InterfaceLanguage == 1 ? 1 : 0));
+    EditModeLabel->setText(tav::text::Q(Id::EditingStatus, Language()));
     EditModeLabel->setVisible(TableEditMode);
 }
 

@@ -44,11 +44,11 @@ void ApplyControlTexts(QObject& root, std::span<const ControlText> texts, std::u
         switch (t.role) {
             case ControlRole::Hint:
                 if (auto* widget = qobject_cast<QWidget*>(target)) {
-                    widget->setToolTip(ToQString(language == 1 ? t.en : t.pl));
+                    widget->setToolTip(FromUtf8(language == 1 ? t.en : t.pl));
                 }
                 break;
             case ControlRole::Caption:
-                SetCaption(target, ToQString(language == 1 ? t.en : t.pl));
+                SetCaption(target, FromUtf8(language == 1 ? t.en : t.pl));
                 break;
             case ControlRole::CaptionHint:
                 if (auto* source = root.findChild<QWidget*>(Name(t.hintOf))) {

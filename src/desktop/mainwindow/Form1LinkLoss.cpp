@@ -14,24 +14,24 @@ using tav::text::Id;
 
 namespace {
 
-Id OperationOf(std::uint8_t code) {
-    switch (code) {
-        case 7:
+Id OperationOf(CommFailure failure) {
+    switch (failure) {
+        case CommFailure::NotOpen:
             return Id::PortNotOpen;
-        case 8:
+        case CommFailure::Open:
             return Id::PortOpen;
-        case 9:
+        case CommFailure::Write:
             return Id::PortWrite;
-        case 10:
+        case CommFailure::Read:
             return Id::PortRead;
-        case 11:
+        case CommFailure::Close:
             return Id::PortClose;
-        case 14:
-        case 15:
-        case 16:
-        case 17:
+        case CommFailure::ReadSettings:
+        case CommFailure::ApplySettings:
+        case CommFailure::EmptyQueues:
+        case CommFailure::TimeOuts:
             return Id::PortSetup;
-        case 18:
+        case CommFailure::BytesWaiting:
             return Id::PortQuery;
         default:
             return Id::PortOther;
@@ -89,7 +89,7 @@ void TForm1::LoseLink() {
 QString TForm1::PortErrorMessage(const ECommError& error) const {
     const std::uint8_t language = Language();
     QString message = tav::text::Q(Id::PortErrorPrefix, language);
-    const Id operation = OperationOf(error.Code);
+    const Id operation = OperationOf(error.Failure());
     QString what = tav::text::Q(operation, language);
     if (what.contains(QLatin1String("%1"))) {
         what = what.arg(QString::fromStdString(Port.GetPortName()));

@@ -34,11 +34,6 @@ namespace {
 constexpr const char* kReadErrorPl = "Nie można odczytać pliku \"%1\". %2";
 constexpr const char* kReadErrorEn = "Cannot read the file \"%1\". %2";
 
-// The language of the program's own messages: English when 1, else Polish.
-std::uint8_t MessageLanguage(std::uint8_t interfaceLanguage) {
-    return interfaceLanguage == 1 ? 1 : 0;
-}
-
 // File names travel as the file system's bytes; the dialogs and the caption
 // use QString.
 std::string FileSystemName(const QString& path) {
@@ -77,7 +72,7 @@ bool TForm1::PulpitHasLines() const {
 
 std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
     using namespace tav::reports;
-    const std::uint8_t language = MessageLanguage(InterfaceLanguage);
+    const std::uint8_t language = Language();
 
     const ReportKind kind = ReportKindOf(fileName);
     if (kind == ReportKind::Html && !IsShown(Grid)) {
@@ -201,7 +196,7 @@ void TForm1::OpenReportFile(const QString& path) {
     std::vector<std::string> lines;
     int error = 0;
     if (!tav::reports::LoadFileLines(name, lines, &error)) {
-        const bool english = MessageLanguage(InterfaceLanguage) == 1;
+        const bool english = Language() == 1;
         platform_.MessageDialog(QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl)
                                     .arg(path, QString::fromLocal8Bit(std::strerror(error))),
                                 tav::MsgKind::Error, tav::kBtnOk);
@@ -217,7 +212,7 @@ void TForm1::OpenReportFile(const QString& path) {
 
 void TForm1::OpenHtmlReport(const QString& path, std::vector<std::string> lines) {
     using namespace tav::reports;
-    const std::uint8_t language = MessageLanguage(InterfaceLanguage);
+    const std::uint8_t language = Language();
 
     Memo1 = std::move(lines);
     TagCursors.TagCursor = 0;

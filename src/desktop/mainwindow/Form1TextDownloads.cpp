@@ -88,7 +88,7 @@ class PulpitLineSink final : public tav::link::TextLineSink {
             const std::uint32_t left = (limitMs - silentMs + 999) / 1000;
             if (left != shownSeconds_ || !countdownShown_) {
                 const char* format = form_.InterfaceLanguage == 1 ? kWaitingEn : kWaitingPl;
-                form_.SetStatusSimpleText(tav::U8(format).arg(left));
+                form_.SetStatusSimpleText(tav::FromUtf8(format).arg(left));
                 shownSeconds_ = left;
                 countdownShown_ = true;
             }

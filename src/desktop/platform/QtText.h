@@ -1,5 +1,7 @@
-// The one crossing between the core's Windows-1250 byte strings and Qt's
-// QString, used at the widget boundary only.
+// The crossings between the core's byte strings and Qt's QString, used at
+// the widget boundary only: Windows-1250 bytes (everything the core holds
+// from the welder and the files) and UTF-8 (the program's own texts, the
+// archive's names and the system's error texts).
 #pragma once
 
 #include <string>
@@ -13,7 +15,11 @@ namespace tav {
 QString FromCp1250(std::string_view bytes);
 // QString to Windows-1250 bytes; characters the code page lacks become '?'.
 std::string ToCp1250(const QString& text);
-// A UTF-8 literal (the program's own texts) to QString.
-inline QString U8(const char* utf8) { return QString::fromUtf8(utf8); }
+// UTF-8 bytes to QString.
+inline QString FromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+// The old name of FromUtf8, still called by the about and help windows.
+inline QString U8(const char* utf8) { return FromUtf8(utf8); }
 
 }  // namespace tav

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "desktop/platform/PlatformService.h"
+#include "desktop/platform/QtText.h"
 #include "core/texts/Texts.h"
 
 class QObject;
@@ -18,18 +19,15 @@ class TForm1;
 
 namespace tav::text {
 
-inline QString ToQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 // English when `language` is 1, Polish otherwise.
 inline QString Q(Id id, std::uint8_t language) {
-    return ToQString(For(id, language));
+    return FromUtf8(For(id, language));
 }
 inline QString Pl(Id id) {
-    return ToQString(Get(id).pl);
+    return FromUtf8(Get(id).pl);
 }
 inline QString En(Id id) {
-    return ToQString(Get(id).en);
+    return FromUtf8(Get(id).en);
 }
 
 // form.ShowMessageInLanguage(Pl(id), En(id), kind): nothing for a language

@@ -116,6 +116,12 @@ public:
     int PrinterSetupDialogs() const { return printerSetupDialogs_; }
     int PrintPreviews() const { return printPreviews_; }
     int ProcessMessagesCalls() const { return processCalls_; }
+    // Every dialog shown so far: messages, file dialogs, print and printer
+    // setup dialogs and print previews.
+    int DialogsShown() const {
+        return static_cast<int>(messages_.size() + fileDialogs_.size()) + printDialogs_ +
+               printerSetupDialogs_ + printPreviews_;
+    }
     // How often a dialog came with no answer queued (each one failed the test).
     int Unanswered() const { return unanswered_; }
     // Answers queued but never taken, of all kinds together.

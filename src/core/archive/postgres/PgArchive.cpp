@@ -123,7 +123,7 @@ FusionHit ReadFusion(const pg::Result& r, int row) {
     hit.index.key = r.Text(row, 0);
     hit.typeLine = r.Bytes(row, 1);
     hit.record.siteId = r.Bytes(row, 2);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
         hit.record.cells[static_cast<std::size_t>(c)] = r.Bytes(row, 3 + c);
     }
     hit.record.line = r.Bytes(row, 19);
@@ -496,7 +496,7 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
         for (int i = 0; i < f.Rows(); ++i) {
             FusionRecord record;
             record.siteId = f.Bytes(i, 0);
-            for (int c = 0; c < 16; ++c) {
+            for (int c = 0; c < records::kDataColumnCount; ++c) {
                 record.cells[static_cast<std::size_t>(c)] = f.Bytes(i, 1 + c);
             }
             record.line = f.Bytes(i, 17);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "PdfTools.h"
+#include "core/RunTool.h"
 #include "cli/Export.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/GridData.h"
@@ -291,4 +291,4 @@ void CliFilesTest::jsonEscapesControlCharacters() {
 }
 
 QTEST_GUILESS_MAIN(CliFilesTest)
-#include "tst_cli_files.moc"
+#include "test_cli_files.moc"

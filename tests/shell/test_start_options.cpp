@@ -165,4 +165,4 @@ class TestStartOptions : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestStartOptions)
-#include "tst_start_options.moc"
+#include "test_start_options.moc"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "PdfTools.h"
+#include "core/RunTool.h"
 #include "core/SimHarness.h"
 #include "core/link/CommPort.h"
 #include "core/link/Exchange.h"
@@ -443,4 +443,4 @@ void CliWelderTest::erase() {
 }
 
 QTEST_GUILESS_MAIN(CliWelderTest)
-#include "tst_cli_welder.moc"
+#include "test_cli_welder.moc"

@@ -102,7 +102,7 @@ class TextToolsTest : public QObject {
         QTest::newRow("whole word at a line end and punctuation") << "xzgrzew\nzgrzew."
                                                                   << "zgrzew" << false << true << 8;
         QTest::newRow("Polish letters are word letters")
-            << tav::U8("zgrzewą zgrzew") << "zgrzew" << false << true << 8;
+            << tav::FromUtf8("zgrzewą zgrzew") << "zgrzew" << false << true << 8;
         QTest::newRow("across a line break") << "ab\ncd"
                                              << "b\nc" << false << false << 1;
     }
@@ -297,4 +297,4 @@ class TextToolsTest : public QObject {
 };
 
 QTEST_MAIN(TextToolsTest)
-#include "tst_text_tools.moc"
+#include "test_text_tools.moc"

@@ -285,4 +285,4 @@ void TestClosing::exitClosesTheWindow() {
 }
 
 QTEST_MAIN(TestClosing)
-#include "tst_Closing.moc"
+#include "test_closing.moc"

@@ -249,4 +249,4 @@ class TestCellEditor : public QObject {
 };
 
 QTEST_MAIN(TestCellEditor)
-#include "tst_cell_editor.moc"
+#include "test_cell_editor.moc"

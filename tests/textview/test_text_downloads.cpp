@@ -44,10 +44,6 @@ struct Rig {
     QStringList PulpitLines() const { return form.Pulpit->toPlainText().split(QLatin1Char('\n')); }
 };
 
-QString FromBytes(const std::string& bytes) {
-    return tav::FromCp1250(bytes);
-}
-
 // The text state of a finished download.
 void CheckTextState(TForm1& form) {
     QVERIFY(TForm1::IsShown(form.Pulpit));
@@ -179,8 +175,9 @@ class TextDownloadsTest : public QObject {
             << QStringList{"| x         |"};
         QTest::newRow("unfinished last line dropped")
             << false << QByteArray("A\r\nBC") << QStringList{"A"};
-        QTest::newRow("whole memory: bytes unchanged") << true << QByteArray("}~\x7f\x01\xb9|\r\n")
-                                                       << QStringList{FromBytes("}~\x7f\x01\xb9|")};
+        QTest::newRow("whole memory: bytes unchanged")
+            << true << QByteArray("}~\x7f\x01\xb9|\r\n")
+            << QStringList{tav::FromCp1250("}~\x7f\x01\xb9|")};
         QTest::newRow("whole memory: 26 after CR LF adds an empty line")
             << true << QByteArray("A\r\n\x1a") << QStringList{"A", ""};
         QTest::newRow("whole memory: 26 mid-line drops the rest of the read") << true
@@ -235,7 +232,7 @@ class TextDownloadsTest : public QObject {
                                                tav::sim::Language::Polish, "2009.05.04 12:00");
         // The dump's lines and the empty line its closing byte 26 adds.
         QCOMPARE(rig.PulpitLines().size(), qsizetype(dump.size() + 1));
-        QCOMPARE(rig.PulpitLines().first(), FromBytes(dump.front()));
+        QCOMPARE(rig.PulpitLines().first(), tav::FromCp1250(dump.front()));
         QVERIFY(rig.sim.Welder().Received("TZK"));
         // Seconds left, counting down (a slow machine may skip one).
         const QRegularExpression countdown(
@@ -290,7 +287,7 @@ class TextDownloadsTest : public QObject {
         sim.Welder().SetSilent(true);
         form.SpeedButton7Click();
         QCOMPARE(fx.Platform().MessageTexts(),
-                 QStringList{tav::U8("Zgrzewarka nie odpowiada. Sprawdź kabel lub wyłącz a "
+                 QStringList{tav::FromUtf8("Zgrzewarka nie odpowiada. Sprawdź kabel lub wyłącz a "
                                      "nastepnie włącz zgrzewarkę!")});
     }
 
@@ -379,4 +376,4 @@ class TextDownloadsTest : public QObject {
 };
 
 QTEST_MAIN(TextDownloadsTest)
-#include "tst_text_downloads.moc"
+#include "test_text_downloads.moc"

@@ -82,4 +82,4 @@ class TestCliWindowText : public QObject {
 };
 
 QTEST_MAIN(TestCliWindowText)
-#include "tst_cli_window_text.moc"
+#include "test_cli_window_text.moc"

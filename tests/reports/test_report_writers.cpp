@@ -253,4 +253,4 @@ void TestReportWriters::escaping() {
 }
 
 QTEST_GUILESS_MAIN(TestReportWriters)
-#include "tst_ReportWriters.moc"
+#include "test_report_writers.moc"

@@ -410,4 +410,4 @@ void TestTableWindow::replaceDialogKeys() {
 }
 
 QTEST_MAIN(TestTableWindow)
-#include "tst_table_window.moc"
+#include "test_table_window.moc"

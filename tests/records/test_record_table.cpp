@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "LineSamples.h"
+#include "core/Bytes.h"
 #include "core/records/ColumnModel.h"
 #include "core/records/RecordTable.h"
 
@@ -13,15 +14,12 @@ using tav::records::kLineGoOn;
 using tav::records::kLineNoData;
 using tav::records::LineEffects;
 using tav::records::RecordTableState;
+using tav::test::Bytes;
 using tav::test::Marked;
 using tav::test::RecordWith;
 using tav::test::View;
 
 namespace {
-
-QByteArray Bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
 
 // Leading blanks, then the wording's letters at 2, 12 and 34.
 const QByteArray kPolishType = Marked(40, {{2, 'Z'}, {12, 'g'}, {34, 'a'}});
@@ -317,4 +315,4 @@ void TestRecordTable::headerWarning() {
 }
 
 QTEST_GUILESS_MAIN(TestRecordTable)
-#include "tst_record_table.moc"
+#include "test_record_table.moc"

@@ -164,4 +164,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSettingsFile)
-#include "tst_settings_file.moc"
+#include "test_settings_file.moc"

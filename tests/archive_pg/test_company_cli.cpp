@@ -302,4 +302,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(CompanyCliTest)
-#include "tst_company_cli.moc"
+#include "test_company_cli.moc"

@@ -365,4 +365,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ArchiveCliTest)
-#include "tst_archive_cli.moc"
+#include "test_archive_cli.moc"

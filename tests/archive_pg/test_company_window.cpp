@@ -76,4 +76,4 @@ private slots:
 };
 
 QTEST_MAIN(CompanyWindowTest)
-#include "tst_company_window.moc"
+#include "test_company_window.moc"

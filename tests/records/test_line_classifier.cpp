@@ -221,4 +221,4 @@ void TestLineClassifier::trimLeadingBlanks() {
 }
 
 QTEST_GUILESS_MAIN(TestLineClassifier)
-#include "tst_line_classifier.moc"
+#include "test_line_classifier.moc"

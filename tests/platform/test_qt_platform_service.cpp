@@ -93,7 +93,7 @@ class TestQtPlatformService : public QObject {
         driver.start();
 
         tav::QtPlatformService platform(nullptr);
-        tav::FileDialogSettings settings{QStringLiteral("Raporty HTML|*.htm"), 1, {}};
+        tav::FileDialogSettings settings{QStringLiteral("Raporty HTML|*.htm"), 1, {}, {}};
         const std::optional<QString> chosen = platform.SaveFileDialog(settings);
         driver.stop();
 
@@ -147,4 +147,4 @@ class TestQtPlatformService : public QObject {
 };
 
 QTEST_MAIN(TestQtPlatformService)
-#include "tst_qt_platform_service.moc"
+#include "test_qt_platform_service.moc"

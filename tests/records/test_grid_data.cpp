@@ -128,4 +128,4 @@ void TestGridData::deleteTellsTheView() {
 }
 
 QTEST_GUILESS_MAIN(TestGridData)
-#include "tst_grid_data.moc"
+#include "test_grid_data.moc"

@@ -311,4 +311,4 @@ private slots:
 };
 
 QTEST_MAIN(ReportPagesTest)
-#include "tst_ReportPages.moc"
+#include "test_report_pages.moc"

@@ -6,39 +6,30 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "core/RunTool.h"
 #include "gui/WindowFixture.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/printing/PrintFile.h"
 
+using tav::test::RunTool;
 using tav::test::WindowFixture;
 
 namespace {
 
-QString Run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int PageCount(const QString& pdf) {
     const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    const QRegularExpressionMatch m = pages.match(Run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m = pages.match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString PdfTitle(const QString& pdf) {
     const QRegularExpression title(QStringLiteral("Title:\\s+([^\\n]*)"));
-    const QRegularExpressionMatch m = title.match(Run(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m = title.match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -46,7 +37,7 @@ QString PdfTitle(const QString& pdf) {
 QStringList PageWords(const QString& pdf, int page) {
     const QString n = QString::number(page);
     const QString text =
-        Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                           QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
@@ -127,7 +118,7 @@ class PrintingTest : public QObject {
         fx.Platform().QueuePrintDialog(true, pdf);
         form.SpeedButton5Click();
         QCOMPARE(PageCount(pdf), 1);
-        QCOMPARE(PdfTitle(pdf), tav::U8("Rizede - Drukowanie danych..."));
+        QCOMPARE(PdfTitle(pdf), tav::FromUtf8("Rizede - Drukowanie danych..."));
         const QStringList words = PageWords(pdf, 1);
         QCOMPARE(words.mid(0, 3), (QStringList{"Strona", "1", "A"}));
         QVERIFY2(!words.contains(QStringLiteral("END")), qPrintable(words.join(' ')));
@@ -206,7 +197,7 @@ class PrintingTest : public QObject {
         QVERIFY(tav::reports::PrintReportFile(
             QStringLiteral(TAVELIN_TEST_DATA "/reports/report_1.htm"), printer));
         const QStringList lines =
-            Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                 .split(QLatin1Char('\n'));
         const QRegularExpression headings(QStringLiteral("\\bOperator\\b"));
         const QRegularExpression record(QStringLiteral("2024\\.03\\.01 +08:15 +1 +0001 +A +FRI"));
@@ -254,7 +245,7 @@ class PrintingTest : public QObject {
         // The file's record, not the table's.
         QVERIFY(words.contains(QStringLiteral("ELEKTROMUFA12")));
         QVERIFY(!words.contains(QStringLiteral("17")));
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Sent to %1: 1 pages").arg(pdf));
         QVERIFY(!QFile::exists(fx.PathOf(QStringLiteral("~tmp.html"))));
 
@@ -290,7 +281,7 @@ class PrintingTest : public QObject {
         form.SpeedButton5Click();
         const QStringList words = PageWords(pdf, 1);
         QVERIFY2(words.contains(QStringLiteral("17")), qPrintable(words.join(' ')));
-        QVERIFY(Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+        QVERIFY(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                     .contains(QStringLiteral("Page 1 of 1")));
     }
 
@@ -303,14 +294,14 @@ class PrintingTest : public QObject {
         const QString landscape = fx.PathOf(QStringLiteral("landscape.pdf"));
         fx.Platform().QueuePrintDialog(true, landscape);
         form.SpeedButton5Click();
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {landscape}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {landscape}).contains(QStringLiteral("842 x 595")));
 
         fx.Platform().QueuePrinterSetup(true, QPageLayout::Portrait);
         form.PrintSetup1Click();
         const QString portrait = fx.PathOf(QStringLiteral("portrait.pdf"));
         fx.Platform().QueuePrintDialog(true, portrait);
         form.SpeedButton5Click();
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
         // Still portrait after a text-view print.
         form.Pulpit->setPlainText(QStringLiteral("text"));
         form.EnterTextView(true);
@@ -321,7 +312,7 @@ class PrintingTest : public QObject {
         ShowTable(form);
         fx.Platform().QueuePrintDialog(true, portrait);
         form.SpeedButton5Click();
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
     }
 
     // Export to PDF: the table's pages and the text view's, written where
@@ -336,8 +327,8 @@ class PrintingTest : public QObject {
         QVERIFY(fx.Platform().Messages().empty());
         const QString tablePdf = table + QStringLiteral(".pdf");
         QCOMPARE(PageCount(tablePdf), 1);
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {tablePdf}).contains(QStringLiteral("842 x 595")));
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {tablePdf})
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {tablePdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {tablePdf})
                     .contains(QRegularExpression(QStringLiteral("Author: +Firma Łódź"))));
         QVERIFY(PageWords(tablePdf, 1).contains(QStringLiteral("Strona")));
 
@@ -347,7 +338,7 @@ class PrintingTest : public QObject {
         fx.Platform().QueueSaveFile(text);
         form.EksportujPDF1Click();
         QCOMPARE(PageCount(text), 1);
-        QVERIFY(Run(QStringLiteral("pdftotext"), {text, QStringLiteral("-")})
+        QVERIFY(RunTool(QStringLiteral("pdftotext"), {text, QStringLiteral("-")})
                     .contains(QStringLiteral("Zażółć gęślą jaźń")));
         // An existing file is replaced only when the user agrees.
         fx.Platform().QueueSaveFile(text);
@@ -430,7 +421,7 @@ class PrintingTest : public QObject {
         QCOMPARE(fx.Platform().Messages().size(), std::size_t{1});
         QCOMPARE(fx.Platform().Messages()[0].buttons, unsigned(tav::kBtnYes | tav::kBtnNo));
         QCOMPARE(PageCount(pdf), 1);
-        QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
         QVERIFY(PageWords(pdf, 1).contains(QStringLiteral("17")));
     }
 
@@ -483,4 +474,4 @@ class PrintingTest : public QObject {
 };
 
 QTEST_MAIN(PrintingTest)
-#include "tst_printing.moc"
+#include "test_printing.moc"

@@ -330,4 +330,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ArchiveStoreTest)
-#include "tst_archive_store.moc"
+#include "test_archive_store.moc"

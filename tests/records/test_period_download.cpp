@@ -276,4 +276,4 @@ void TestPeriodDownload::welderFallsSilent() {
 }
 
 QTEST_MAIN(TestPeriodDownload)
-#include "tst_period_download.moc"
+#include "test_period_download.moc"

@@ -195,4 +195,4 @@ private:
 };
 
 QTEST_MAIN(ArchiveWindowTest)
-#include "tst_archive_window.moc"
+#include "test_archive_window.moc"

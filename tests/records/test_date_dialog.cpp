@@ -214,4 +214,4 @@ void TestDateDialog::confirmAndAbort() {
 }
 
 QTEST_MAIN(TestDateDialog)
-#include "tst_date_dialog.moc"
+#include "test_date_dialog.moc"

@@ -307,4 +307,4 @@ void TestReportFile::fullDisk() {
 }
 
 QTEST_GUILESS_MAIN(TestReportFile)
-#include "tst_ReportFile.moc"
+#include "test_report_file.moc"

@@ -24,16 +24,13 @@
 #include "core/records/LineClassifier.h"
 #include "sim/Lines.h"
 
+using tav::FromCp1250;
 using tav::test::Cell;
 using tav::test::kNotResponding;
 using tav::test::SimHarness;
 using tav::test::WelderRig;
 
 namespace {
-
-QString Q(const std::string& cp1250) {
-    return tav::FromCp1250(cp1250);
-}
 
 std::string Crlf(const std::string& line) {
     return line + "\r\n";
@@ -110,24 +107,27 @@ void TestTableDownload::allRecords() {
     QCOMPARE(form.GridCells.RowCount(), 21);
     for (std::size_t i = 0; i < store.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
-        QCOMPARE(Cell(form, 0, row), Q(store[i].siteId.substr(0, 4)));
+        QCOMPARE(Cell(form, 0, row), FromCp1250(store[i].siteId.substr(0, 4)));
         for (int col = 1; col < tav::records::kColumnCount; ++col) {
             QCOMPARE(Cell(form, col, row).trimmed(),
-                     Q(store[i].fields[static_cast<std::size_t>(col - 1)]));
+                     FromCp1250(store[i].fields[static_cast<std::size_t>(col - 1)]));
         }
     }
     QCOMPARE(form.DocumentLanguage, static_cast<std::int8_t>(language));
     const auto& headings = tav::records::ColumnHeadings()[static_cast<std::size_t>(language)];
-    QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal).toString(), Q(headings[0]));
-    QCOMPARE(form.GridModel->headerData(16, Qt::Horizontal).toString(), Q(headings[16]));
+    QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal).toString(),
+             FromCp1250(headings[0]));
+    QCOMPARE(form.GridModel->headerData(16, Qt::Horizontal).toString(),
+             FromCp1250(headings[16]));
     QCOMPARE(form.StatusPanelText(1),
-             Q(tav::records::TrimLeadingBlanks(tav::sim::TypeLine(options.language))));
+             FromCp1250(tav::records::TrimLeadingBlanks(tav::sim::TypeLine(options.language))));
     QCOMPARE(form.Edit3->text(),
-             Q(tav::sim::DownloadTimeLine(options.language, options.downloadTime)));
+             FromCp1250(tav::sim::DownloadTimeLine(options.language, options.downloadTime)));
     QCOMPARE(
         form.Edit2->text(),
-        Q(tav::sim::PeriodStartLine(options.language, store.front().fields[tav::sim::kDate]) + " " +
-          tav::sim::PeriodEndLine(options.language, store.back().fields[tav::sim::kDate])));
+        FromCp1250(
+            tav::sim::PeriodStartLine(options.language, store.front().fields[tav::sim::kDate]) +
+            " " + tav::sim::PeriodEndLine(options.language, store.back().fields[tav::sim::kDate])));
     QCOMPARE(rig.sim.Welder().Frames().back(), std::string("TZCXXXXXXXX-XXXXXXXXXXXX\r\n"));
 
     // The table view with its report and editing tools, editing off.
@@ -457,9 +457,9 @@ void TestTableDownload::changedTableSavedFirst() {
     QVERIFY(file.readAll().contains("R3"));
     QCOMPARE(form.RecordsParsed, 20);
     QCOMPARE(Cell(form, 1, 1).trimmed(),
-             Q(rig.sim.Welder().Records().front().fields[tav::sim::kDate]));
+             FromCp1250(rig.sim.Welder().Records().front().fields[tav::sim::kDate]));
     QVERIFY(form.DataModified);
 }
 
 QTEST_MAIN(TestTableDownload)
-#include "tst_table_download.moc"
+#include "test_table_download.moc"

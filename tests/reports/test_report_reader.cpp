@@ -572,4 +572,4 @@ void TestReportReader::reportWithCarriageReturnsOnly() {
 }
 
 QTEST_GUILESS_MAIN(TestReportReader)
-#include "tst_ReportReader.moc"
+#include "test_report_reader.moc"

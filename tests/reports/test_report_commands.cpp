@@ -623,4 +623,4 @@ void TestReportCommands::openUnreadableFileChangesNothing() {
 }
 
 QTEST_MAIN(TestReportCommands)
-#include "tst_ReportCommands.moc"
+#include "test_report_commands.moc"

@@ -123,4 +123,4 @@ class TestSaveQuestion : public QObject {
 };
 
 QTEST_MAIN(TestSaveQuestion)
-#include "tst_save_question.moc"
+#include "test_save_question.moc"
