@@ -69,9 +69,11 @@ archive::StoredDownload LoadDownload(archive::Archive& a, std::int64_t id, Repor
 }
 
 std::string JsonRecord(const archive::FusionRecord& f, bool withLine) {
-    std::string out = "{" + std::string("\"siteId\": ") + JsonString(cp1250::ToUtf8(f.siteId));
+    std::string out = "{\"" + std::string(kRecordFieldNames[0]) +
+                      "\": " + JsonString(cp1250::ToUtf8(f.siteId));
     for (std::size_t c = 0; c < 16; ++c) {
-        out += ", \"" + std::string(kRecordFieldNames[c + 1]) + "\": " + JsonString(cp1250::ToUtf8(f.cells[c]));
+        out += ", \"" + std::string(kRecordFieldNames[c + 1]) +
+               "\": " + JsonString(cp1250::ToUtf8(f.cells[c]));
     }
     if (withLine) {
         out += ", \"line\": " + JsonString(cp1250::ToUtf8(f.line));

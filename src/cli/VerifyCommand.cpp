@@ -74,11 +74,11 @@ int CmdVerify(const Options& o, Reporter& r) {
                    ", \"downloads\": " + JsonIds(row.downloads) + ", \"cells\": [";
             for (std::size_t c = 0; c < row.changed.size(); ++c) {
                 const archive::VerifyCell& cell = row.changed[c];
+                const auto column = static_cast<std::size_t>(cell.column);
                 out += (c == 0 ? "" : ", ");
                 out += "{\"column\": " + std::to_string(cell.column) +
-                       ", \"field\": " + JsonString(kRecordFieldNames[static_cast<std::size_t>(cell.column)]) +
-                       ", \"heading\": " +
-                       JsonString(cp1250::ToUtf8(headings[static_cast<std::size_t>(cell.column)])) +
+                       ", \"field\": " + JsonString(kRecordFieldNames[column]) +
+                       ", \"heading\": " + JsonString(cp1250::ToUtf8(headings[column])) +
                        ", \"archived\": " + JsonString(cp1250::ToUtf8(cell.archived)) +
                        ", \"report\": " + JsonString(cp1250::ToUtf8(cell.report)) + "}";
             }
@@ -94,7 +94,8 @@ int CmdVerify(const Options& o, Reporter& r) {
             }
             for (const archive::VerifyCell& cell : row.changed) {
                 r.Result(r.T(kRow) + std::to_string(row.row) + ": " +
-                         cp1250::ToUtf8(headings[static_cast<std::size_t>(cell.column)]) + r.T(kArchived) +
+                         cp1250::ToUtf8(headings[static_cast<std::size_t>(cell.column)]) +
+                         r.T(kArchived) +
                          PrintableText(cell.archived) + r.T(kInReport) +
                          PrintableText(cell.report) + "'");
             }
