@@ -1,19 +1,16 @@
-// The archive commands (archive list/show/export/fusions/check/stats) and
-// verify: what the archive holds, read back, and a report compared with it.
+// The archive commands (archive list/show/export/fusions/check/stats): what
+// the archive holds, read back.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "core/archive/ArchiveLogic.h"
+#include "cli/ArchiveHelp.h"
 #include "cli/ArchiveSupport.h"
 #include "cli/Commands.h"
 #include "cli/Export.h"
 #include "cli/ServerSupport.h"
 #include "core/platform/Cp1250.h"
-#include "core/records/ColumnModel.h"
-#include "core/reports/HtmlImport.h"
-#include "core/reports/ReportFile.h"
 #include "core/reports/TextReport.h"
 
 namespace tav::cli {
@@ -33,8 +30,6 @@ constexpr Pair kBadBy{"--by przyjmuje site, operator albo month: ",
                       "--by takes site, operator or month: "};
 constexpr Pair kBadEval{"--eval przyjmuje kody oceny +, -, 1, 2, 3 (np. --eval=-,1,2): ",
                         "--eval takes evaluation codes +, -, 1, 2, 3 (e.g. --eval=-,1,2): "};
-constexpr Pair kVerifyArgs{"verify wymaga jednego pliku raportu", "verify needs one report file"};
-constexpr Pair kArchiveError{"Błąd archiwum: ", "Archive error: "};
 constexpr Pair kIntact1{"Archiwum nienaruszone: wpisów ", "Archive intact: "};
 constexpr Pair kIntact2{", łańcuchów (komputerów): ", " entries, chains (PCs): "};
 constexpr Pair kIntact3{".", "."};
@@ -42,118 +37,8 @@ constexpr Pair kBroken{"Archiwum naruszone: ", "Archive broken: "};
 constexpr Pair kEntry{"wpis ", "entry "};
 constexpr Pair kOfPc{" komputera ", " of PC "};
 constexpr Pair kFusionsFound{"Znalezione zgrzewy: ", "Fusions found: "};
-constexpr Pair kRow{"wiersz ", "row "};
-constexpr Pair kUnknownRow{": brak takiego zgrzewu w archiwum", ": no such fusion in the archive"};
-constexpr Pair kArchived{": w archiwum '", ": archived '"};
-constexpr Pair kInReport{"', w raporcie '", "', report '"};
-constexpr Pair kVerifyOk1{"Raport zgodny z archiwum: wierszy ", "The report matches the archive: "};
-constexpr Pair kVerifyOk2{".", " rows."};
-constexpr Pair kVerifyBad1{"Raport niezgodny z archiwum: wierszy różnych lub nieznanych ",
-                           "The report does not match the archive: rows differing or unknown: "};
-constexpr Pair kVerifyBad2{" z ", " of "};
 constexpr Pair kNoTableInText{"Pobranie tekstowe nie daje raportu tabeli; zapisz je jako .txt",
                               "A text download gives no table report; write it as .txt"};
-
-constexpr std::array<std::string_view, records::kColumnCount> kFieldNames = {
-    "siteId",          "date",          "time",
-    "operator",        "fusionNumber",  "mode",
-    "fittingManufacturer", "fittingType", "voltageSet",
-    "voltageAchieved", "fusionTimeSet", "fusionTimeAchieved",
-    "coolingTimeSet",  "coolingTimeAchieved", "ambientTemperature",
-    "fittingResistance", "evaluation"};
-
-constexpr std::string_view kArchiveHelpEn =
-    R"(Usage: tavelin-cli archive COMMAND [--archive FILE] [options]
-
-Every download (window or tavelin-cli, table or text, complete or not) is
-stored in the archive as it ends. The archive is --archive FILE, else the
-file named by TAVELIN_ARCHIVE, else $XDG_DATA_HOME/tavelin/archive.sqlite
-(~/.local/share/tavelin/archive.sqlite).
-
-Commands:
-  list [--json]             one line per download, newest first: id, start
-                            time, kind, records received/announced, how it
-                            ended, SHA-256 (12 digits)
-  show ID [--json]          everything stored about a download, and its records
-  export ID -o FILE [--company NAME] [--raw] [--force]
-                            the report the download gives (.htm, .txt, .csv,
-                            .json), rebuilt from the stored bytes; a text
-                            download as its text file; --raw: the bytes
-  fusions [--site ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--operator NR]
-          [--eval CODES] [--csv|--json]
-                            the fusions matching, each once, in welder order,
-                            with the downloads they came in
-  check                     recomputes every hash and the chain
-  stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
-                            per group: fusions, accepted (+), not accepted
-                            (-), codes 1, 2, 3, share accepted, fusion time
-                            below the set time
-
-With --server URI (or TAVELIN_SERVER) the commands answer from the company
-archive on that PostgreSQL server, across all PCs, after sending this PC's
-waiting downloads (at most --sync-timeout SECONDS, default 10); --local
-answers from this PC's archive.
-
-Exit status 9 when check finds a changed, removed or inserted entry.
-)";
-
-constexpr std::string_view kArchiveHelpPl =
-    R"(Użycie: tavelin-cli archive POLECENIE [--archive PLIK] [opcje]
-
-Każde pobranie (z okna lub z tavelin-cli, tabela lub tekst, pełne lub nie)
-jest zapisywane w archiwum, gdy się kończy. Archiwum to --archive PLIK,
-inaczej plik wskazany przez TAVELIN_ARCHIVE, inaczej
-$XDG_DATA_HOME/tavelin/archive.sqlite (~/.local/share/tavelin/archive.sqlite).
-
-Polecenia:
-  list [--json]             pobrania od najnowszego: numer, czas, rodzaj,
-                            zgrzewy odebrane/zapowiedziane, zakończenie,
-                            SHA-256 (12 cyfr)
-  show ID [--json]          wszystko o pobraniu i jego zgrzewy
-  export ID -o PLIK [--company NAZWA] [--raw] [--force]
-                            raport z pobrania (.htm, .txt, .csv, .json)
-                            odtworzony z zapisanych bajtów; pobranie tekstowe
-                            jako plik tekstowy; --raw: same bajty
-  fusions [--site ID] [--from RRRR-MM-DD] [--to RRRR-MM-DD] [--operator NR]
-          [--eval KODY] [--csv|--json]
-                            pasujące zgrzewy, każdy raz, w kolejności
-                            zgrzewarki, z pobraniami, w których przyszły
-  check                     przelicza wszystkie skróty i łańcuch
-  stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
-                            w grupach: zgrzewy, zaakceptowane (+),
-                            niezaakceptowane (-), kody 1, 2, 3, udział
-                            zaakceptowanych, czas zgrzewania poniżej zadanego
-
-Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
-firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
-pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
-domyślnie 10); --local odpowiada z archiwum tego komputera.
-
-Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
-)";
-
-constexpr std::string_view kVerifyHelpEn = R"(Usage: tavelin-cli verify [--archive FILE] [--json] REPORT
-
-Reads a fusion report (HTML, or the text report) and compares every row with
-the archived fusions. Exit status 0 when every row matches an archived fusion
-cell for cell; 8 when rows differ or are unknown: for each such row its
-number, and for each changed cell the column heading, the archived value and
-the report's value. A site ID replaced in the report counts as a changed cell.
-)";
-
-constexpr std::string_view kVerifyHelpPl = R"(Użycie: tavelin-cli verify [--archive PLIK] [--json] RAPORT
-
-Czyta raport zgrzewania (HTML albo raport tekstowy) i porównuje każdy wiersz
-ze zgrzewami w archiwum. Kod wyjścia 0, gdy każdy wiersz zgadza się komórka
-w komórkę ze zgrzewem z archiwum; 8, gdy wiersze się różnią lub są nieznane:
-dla każdego takiego wiersza jego numer, a dla każdej zmienionej komórki
-nagłówek kolumny, wartość z archiwum i wartość z raportu. Lokalizacja
-zastąpiona w raporcie liczy się jako zmieniona komórka.
-)";
-
-std::string U8(std::string_view cp1250) {
-    return cp1250::ToUtf8(cp1250);
-}
 
 std::string Sha12(const std::string& hex) {
     return hex.substr(0, 12);
@@ -183,28 +68,15 @@ archive::StoredDownload LoadDownload(archive::Archive& a, std::int64_t id, Repor
     return std::move(*d);
 }
 
-std::string Ids(const std::vector<std::int64_t>& ids, char separator) {
-    std::string out;
-    for (const std::int64_t id : ids) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += std::to_string(id);
-    }
-    return out;
-}
-
-std::string JsonIds(const std::vector<std::int64_t>& ids) {
-    return "[" + Ids(ids, ',') + "]";
-}
-
 std::string JsonRecord(const archive::FusionRecord& f, bool withLine) {
-    std::string out = "{" + std::string("\"siteId\": ") + JsonString(U8(f.siteId));
-    for (std::size_t c = 0; c < 16; ++c) {
-        out += ", \"" + std::string(kFieldNames[c + 1]) + "\": " + JsonString(U8(f.cells[c]));
+    std::string out = "{\"" + std::string(kRecordFieldNames[0]) +
+                      "\": " + JsonString(cp1250::ToUtf8(f.siteId));
+    for (std::size_t c = 0; c < f.cells.size(); ++c) {
+        out += ", \"" + std::string(kRecordFieldNames[c + 1]) +
+               "\": " + JsonString(cp1250::ToUtf8(f.cells[c]));
     }
     if (withLine) {
-        out += ", \"line\": " + JsonString(U8(f.line));
+        out += ", \"line\": " + JsonString(cp1250::ToUtf8(f.line));
     }
     return out + "}";
 }
@@ -233,7 +105,7 @@ int ArchiveList(const Options& o, Reporter& r, archive::Archive& a) {
                    ", \"announced\": " + std::to_string(d.announced) +
                    ", \"ended\": " + JsonString(archive::EndName(d.end)) +
                    ", \"sha256\": " + JsonString(d.bytesSha256) +
-                   ", \"typeLine\": " + JsonString(U8(d.typeLine)) +
+                   ", \"typeLine\": " + JsonString(cp1250::ToUtf8(d.typeLine)) +
                    ", \"note\": " + JsonString(d.note) + "}";
         }
         out += list.empty() ? "]" : "\n]";
@@ -267,8 +139,8 @@ int ArchiveShow(const Options& o, Reporter& r, archive::Archive& a) {
                           ", \"endedAt\": " + JsonString(f.endedAt) +
                           ", \"port\": " + JsonString(f.port) +
                           ", \"device\": " + JsonString(f.device) +
-                          ", \"frame\": " + JsonString(U8(f.frame)) +
-                          ", \"typeLine\": " + JsonString(U8(f.typeLine)) +
+                          ", \"frame\": " + JsonString(cp1250::ToUtf8(f.frame)) +
+                          ", \"typeLine\": " + JsonString(cp1250::ToUtf8(f.typeLine)) +
                           ", \"announced\": " + std::to_string(f.announced) +
                           ", \"received\": " + std::to_string(f.received) +
                           ", \"program\": " + JsonString(f.programVersion) +
@@ -421,7 +293,7 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
             std::string record = JsonRecord(h.record, true);
             record.pop_back();
             out += (i == 0 ? "\n  " : ",\n  ") + record +
-                   ", \"typeLine\": " + JsonString(U8(h.typeLine)) +
+                   ", \"typeLine\": " + JsonString(cp1250::ToUtf8(h.typeLine)) +
                    ", \"pc\": " + JsonString(h.pcId) + ", \"downloads\": " + JsonIds(h.downloads);
             if (std::string pc, welder; FusionOriginParts(a, h, pc, welder)) {
                 out += ", \"pcName\": " + JsonString(pc) + ", \"welderType\": " + JsonString(welder);
@@ -431,7 +303,7 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
         out += hits.empty() ? "]\n" : "\n]\n";
     } else if (o.Has("--csv")) {
         out = "\xEF\xBB\xBF";
-        for (const std::string_view name : kFieldNames) {
+        for (const std::string_view name : kRecordFieldNames) {
             out += std::string(name) + ",";
         }
         // From the company server also the PC and the welder type.
@@ -439,9 +311,9 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
         const bool origin = FromCompanyServer(a);
         out += origin ? "downloads,pc,welderType\r\n" : "downloads\r\n";
         for (const auto& h : hits) {
-            out += CsvField(U8(h.record.siteId));
+            out += CsvField(cp1250::ToUtf8(h.record.siteId));
             for (const std::string& cell : h.record.cells) {
-                out += "," + CsvField(U8(cell));
+                out += "," + CsvField(cp1250::ToUtf8(cell));
             }
             out += "," + CsvField(Ids(h.downloads, ' '));
             if (origin && FusionOriginParts(a, h, pc, welder)) {
@@ -510,7 +382,7 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& s = rows[i];
             out += (i == 0 ? "\n  " : ",\n  ");
-            out += "{\"group\": " + JsonString(U8(s.group)) +
+            out += "{\"group\": " + JsonString(cp1250::ToUtf8(s.group)) +
                    ", \"fusions\": " + std::to_string(s.fusions) +
                    ", \"accepted\": " + std::to_string(s.accepted) +
                    ", \"notAccepted\": " + std::to_string(s.rejected) +
@@ -535,7 +407,7 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
                "accepted%" + sep + "timeShort" + end;
         rows.push_back(total);
         for (const auto& s : rows) {
-            out += (csv ? CsvField(U8(s.group)) : PrintableText(s.group)) + sep +
+            out += (csv ? CsvField(cp1250::ToUtf8(s.group)) : PrintableText(s.group)) + sep +
                    std::to_string(s.fusions) + sep + std::to_string(s.accepted) + sep +
                    std::to_string(s.rejected) + sep + std::to_string(s.code1) + sep +
                    std::to_string(s.code2) + sep + std::to_string(s.code3) + sep + share(s) +
@@ -608,94 +480,9 @@ int CmdArchive(const Options& o, Reporter& r) {
         auto a = OpenAnsweringArchive(o, r);
         return sub->run(o, r, *a);
     } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(kArchiveError) + e.what());
+        r.Message(r.T(msg::kArchiveError) + e.what());
         return kExitUnexpected;
     }
-}
-
-// ------------------------------------------------------------------ verify
-
-void CheckVerifyArguments(const Options& o) {
-    if (o.positional.size() != 1) {
-        throw UsageError(Tr(kVerifyArgs, o.lang));
-    }
-}
-
-int CmdVerify(const Options& o, Reporter& r) {
-    const std::string& path = o.positional[0];
-    std::vector<std::string> lines;
-    int error = 0;
-    if (!reports::LoadFileLines(path, lines, &error)) {
-        r.Message(r.T(msg::kCannotRead) + path + "': " + std::strerror(error));
-        return kExitUnexpected;
-    }
-    records::GridData grid;
-    if (reports::ReportKindOf(path) == reports::ReportKind::Html) {
-        reports::TagCursors cursors{};
-        const reports::HtmlImportResult imported =
-            reports::ImportHtmlReport(lines, cursors, r.Lang());
-        if (!imported.IsReport) {
-            r.Message(r.T(Id::NotAReport));
-            return kExitNotAReport;
-        }
-        reports::LoadRowsIntoGrid(imported.Rows, grid);
-    } else {
-        grid = archive::GridFromTextReport(lines);
-    }
-    archive::VerifyResult result;
-    try {
-        auto a = OpenAnsweringArchive(o, r);
-        result = archive::VerifyGrid(*a, grid);
-    } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(kArchiveError) + e.what());
-        return kExitUnexpected;
-    }
-    const auto& headings = records::ColumnHeadings()[r.Lang() == 1 ? 1 : 0];
-    if (o.Has("--json")) {
-        std::string out = "{\"rows\": " + std::to_string(result.rows) +
-                          ", \"matching\": " + std::to_string(result.matching) +
-                          ", \"differing\": [";
-        for (std::size_t i = 0; i < result.differing.size(); ++i) {
-            const archive::VerifyRow& row = result.differing[i];
-            out += (i == 0 ? "\n  " : ",\n  ");
-            out += "{\"row\": " + std::to_string(row.row) +
-                   ", \"unknown\": " + (row.unknown ? "true" : "false") +
-                   ", \"downloads\": " + JsonIds(row.downloads) + ", \"cells\": [";
-            for (std::size_t c = 0; c < row.changed.size(); ++c) {
-                const archive::VerifyCell& cell = row.changed[c];
-                out += (c == 0 ? "" : ", ");
-                out += "{\"column\": " + std::to_string(cell.column) +
-                       ", \"field\": " + JsonString(kFieldNames[static_cast<std::size_t>(cell.column)]) +
-                       ", \"heading\": " +
-                       JsonString(U8(headings[static_cast<std::size_t>(cell.column)])) +
-                       ", \"archived\": " + JsonString(U8(cell.archived)) +
-                       ", \"report\": " + JsonString(U8(cell.report)) + "}";
-            }
-            out += "]}";
-        }
-        out += result.differing.empty() ? "]}" : "\n]}";
-        r.Result(out);
-    } else {
-        for (const archive::VerifyRow& row : result.differing) {
-            if (row.unknown) {
-                r.Result(r.T(kRow) + std::to_string(row.row) + r.T(kUnknownRow));
-                continue;
-            }
-            for (const archive::VerifyCell& cell : row.changed) {
-                r.Result(r.T(kRow) + std::to_string(row.row) + ": " +
-                         U8(headings[static_cast<std::size_t>(cell.column)]) + r.T(kArchived) +
-                         PrintableText(cell.archived) + r.T(kInReport) +
-                         PrintableText(cell.report) + "'");
-            }
-        }
-        if (result.Matches()) {
-            r.Message(r.T(kVerifyOk1) + std::to_string(result.rows) + r.T(kVerifyOk2));
-        } else {
-            r.Message(r.T(kVerifyBad1) + std::to_string(result.differing.size()) +
-                      r.T(kVerifyBad2) + std::to_string(result.rows));
-        }
-    }
-    return result.Matches() ? kExitOk : kExitVerifyMismatch;
 }
 
 }  // namespace
@@ -705,18 +492,9 @@ Command ArchiveCommand() {
             {"--archive", "--site", "--from", "--to", "--operator", "--eval", "--by", "--output",
              "--company", kServerOption, kSyncTimeoutOption},
             {"--json", "--csv", "--raw", "--force", kLocalOption},
-            {kArchiveHelpEn, kArchiveHelpPl},
+            kArchiveHelp,
             CmdArchive,
             CheckArchiveArguments};
-}
-
-Command VerifyCommand() {
-    return {"verify",
-            {"--archive", kServerOption, kSyncTimeoutOption},
-            {"--json", kLocalOption},
-            {kVerifyHelpEn, kVerifyHelpPl},
-            CmdVerify,
-            CheckVerifyArguments};
 }
 
 }  // namespace tav::cli

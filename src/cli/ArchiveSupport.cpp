@@ -43,4 +43,19 @@ std::unique_ptr<archive::SqliteArchive> OpenArchiveFor(const Options& o, Reporte
     return opened;
 }
 
+std::string Ids(const std::vector<std::int64_t>& ids, char separator) {
+    std::string out;
+    for (const std::int64_t id : ids) {
+        if (!out.empty()) {
+            out += separator;
+        }
+        out += std::to_string(id);
+    }
+    return out;
+}
+
+std::string JsonIds(const std::vector<std::int64_t>& ids) {
+    return "[" + Ids(ids, ',') + "]";
+}
+
 }  // namespace tav::cli

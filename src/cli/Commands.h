@@ -13,6 +13,6 @@ Command TextCommand();      // TextCommand.cpp
 Command EraseCommand();     // EraseCommand.cpp
 Command ConvertCommand();   // ConvertCommand.cpp
 Command ArchiveCommand();   // ArchiveCommands.cpp
-Command VerifyCommand();    // ArchiveCommands.cpp
+Command VerifyCommand();    // VerifyCommand.cpp
 
 }  // namespace tav::cli

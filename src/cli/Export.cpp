@@ -1,6 +1,5 @@
 #include "cli/Export.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,14 +11,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-constexpr std::array<std::string_view, records::kColumnCount> kJsonFieldNames = {
-    "siteId",          "date",          "time",
-    "operator",        "fusionNumber",  "mode",
-    "fittingManufacturer", "fittingType", "voltageSet",
-    "voltageAchieved", "fusionTimeSet", "fusionTimeAchieved",
-    "coolingTimeSet",  "coolingTimeAchieved", "ambientTemperature",
-    "fittingResistance", "evaluation"};
 
 bool RowIsEmpty(const records::GridRow& row) {
     for (const std::string& cell : row) {
@@ -130,7 +121,7 @@ std::string WriteJsonReport(const reports::ReportSnapshot& report) {
         for (std::size_t col = 0; col < cells.size(); ++col) {
             out += col == 0 ? "" : ", ";
             out += '"';
-            out += kJsonFieldNames[col];
+            out += kRecordFieldNames[col];
             out += "\": ";
             out += text(cells[col]);
         }

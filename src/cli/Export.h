@@ -4,12 +4,24 @@
 // bytes converted), so Polish letters survive in any modern reader.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "core/reports/ReportSnapshot.h"
 
 namespace tav::cli {
+
+// The name of each of a record's 17 fields (the site ID, then the 16 columns)
+// wherever a record is written with named fields: the JSON report, the
+// archive's fusions in JSON and CSV, verify's changed cells.
+inline constexpr std::array<std::string_view, records::kColumnCount> kRecordFieldNames = {
+    "siteId",          "date",          "time",
+    "operator",        "fusionNumber",  "mode",
+    "fittingManufacturer", "fittingType", "voltageSet",
+    "voltageAchieved", "fusionTimeSet", "fusionTimeAchieved",
+    "coolingTimeSet",  "coolingTimeAchieved", "ambientTemperature",
+    "fittingResistance", "evaluation"};
 
 // The rows a CSV or JSON report carries: rows 1..RowCount()-1 of the table,
 // except that a table holding only its one empty data row (an empty table)
@@ -27,11 +39,8 @@ std::string CsvField(std::string_view utf8);
 
 // An object with the header fields (company, typeLine, downloadTime,
 // periodFrom, periodTo, language) and "records", an array of objects with one
-// named field per column (siteId, date, time, operator, fusionNumber, mode,
-// fittingManufacturer, fittingType, voltageSet, voltageAchieved,
-// fusionTimeSet, fusionTimeAchieved, coolingTimeSet, coolingTimeAchieved,
-// ambientTemperature, fittingResistance, evaluation). Cells are strings
-// exactly as held, blanks included.
+// field per column, named as in kRecordFieldNames. Cells are strings exactly
+// as held, blanks included.
 std::string WriteJsonReport(const reports::ReportSnapshot& report);
 
 // `utf8` as a JSON string literal, quotes included: '"' and '\' escaped, and

@@ -118,8 +118,28 @@ private:
     struct Page {
         std::vector<Item> items;
     };
+    // A table report's layout, phase by phase (TableLayout.cpp).
+    struct TableMeasures;
+    struct ColumnBounds;
+    struct PageFill;
     void LayOutTable();
+    TableMeasures MeasureTable() const;
+    // Sets the body and heading sizes and whether cells wrap.
+    ColumnBounds ChooseBodySize(const TableMeasures& measures);
+    void SetColumnWidths(const ColumnBounds& bounds);
+    void WrapHeadings();
+    void MeasureRowHeights(const TableMeasures& measures);
+    qreal HeaderBlockHeight() const;
+    // Lays out legend_; returns its height with the gap above it.
+    qreal LayOutLegend();
+    // Page 1's header block, then every site's band and rows; `bottom` is
+    // where the foot begins.
+    void PlaceRows(PageFill& fill, qreal headerHeight, qreal bottom);
+    void PlaceLegend(PageFill& fill, qreal legendHeight, qreal bottom);
+    // A text report's layout (PageLayout.cpp).
     void LayOutText();
+    // The foot's line and the gap above it.
+    qreal FootHeight() const;
     void PaintFoot(QPainter& painter, int index) const;
     qreal Pt(qreal points) const { return points * dpi_ / 72.0; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -158,7 +159,7 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-std::string CellsKey(const std::array<std::string, 16>& cells) {
+std::string CellsKey(const std::array<std::string, records::kDataColumnCount>& cells) {
     std::string joined;
     for (const std::string& cell : cells) {
         AddField(joined, TrimBlanks(cell));
@@ -409,19 +410,24 @@ CheckReport CheckArchive(Archive& archive) {
 
 // ------------------------------------------------------------------ verify
 
-VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
-    VerifyResult result;
-    struct Row {
-        int number;
-        FusionRecord record;
-        std::string cellsKey;
-    };
-    std::vector<Row> rows;
+namespace {
+
+// One row of the report's table, as a fusion record.
+struct ReportRow {
+    int number;  // the row of the table, from 1
+    FusionRecord record;
+    std::string cellsKey;
+};
+
+// Rows 1..RowCount()-1 of `grid`; none for an empty table (its one data row
+// empty).
+std::vector<ReportRow> ReportRows(const records::GridData& grid) {
+    std::vector<ReportRow> rows;
     const bool emptyTable = grid.RowCount() == 2 &&
                             std::all_of(grid.Row(1).begin(), grid.Row(1).end(),
                                         [](const std::string& c) { return c.empty(); });
     for (int r = 1; r < grid.RowCount() && !emptyTable; ++r) {
-        Row row{r, {}, {}};
+        ReportRow row{r, {}, {}};
         row.record.siteId = grid.Cell(0, r);
         for (int col = 1; col < records::kColumnCount; ++col) {
             row.record.cells[static_cast<std::size_t>(col - 1)] = grid.Cell(col, r);
@@ -429,11 +435,16 @@ VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
         row.cellsKey = CellsKey(row.record.cells);
         rows.push_back(std::move(row));
     }
-    result.rows = rows.size();
+    return rows;
+}
 
+// The archived fusions having the 16 cells of any of the rows, by their
+// cells key; fusions with the same key in the archive's order.
+std::multimap<std::string, FusionHit> ArchivedByCells(Archive& archive,
+                                                      const std::vector<ReportRow>& rows) {
     std::vector<std::string> keys;
     keys.reserve(rows.size());
-    for (const Row& row : rows) {
+    for (const ReportRow& row : rows) {
         keys.push_back(row.cellsKey);
     }
     std::multimap<std::string, FusionHit> byCells;
@@ -441,62 +452,96 @@ VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
         std::string key = hit.index.cellsKey;
         byCells.emplace(std::move(key), std::move(hit));
     }
+    return byCells;
+}
 
-    for (const Row& row : rows) {
-        const std::string_view site = TrimBlanks(row.record.siteId);
-        const auto [first, last] = byCells.equal_range(row.cellsKey);
-        const FusionHit* sameCells = nullptr;
-        bool matched = false;
-        for (auto it = first; it != last; ++it) {
-            sameCells = &it->second;
-            if (TrimBlanks(it->second.record.siteId) == site) {
-                matched = true;
-                ++result.matching;
-                break;
-            }
+// How many of the 17 cells (the site ID and the 16 columns) differ, outer
+// blanks ignored.
+std::size_t ChangedCellCount(const FusionRecord& archived, const FusionRecord& report) {
+    std::size_t changed = TrimBlanks(archived.siteId) == TrimBlanks(report.siteId) ? 0 : 1;
+    for (std::size_t c = 0; c < archived.cells.size(); ++c) {
+        changed += TrimBlanks(archived.cells[c]) != TrimBlanks(report.cells[c]) ? 1 : 0;
+    }
+    return changed;
+}
+
+// What the archive says about one row: it matches (a fusion with its 16
+// cells and its site ID), or the archived fusion nearest to it (one with its
+// 16 cells under another site ID, the last of them; else of the fusions with
+// its date, time and fusion number the one with the fewest changed cells),
+// or nothing resembles it.
+struct RowLookup {
+    bool matches = false;
+    std::optional<FusionHit> nearest;
+};
+
+RowLookup LookUpRow(Archive& archive, const std::multimap<std::string, FusionHit>& byCells,
+                    const ReportRow& row) {
+    const std::string_view site = TrimBlanks(row.record.siteId);
+    const auto [first, last] = byCells.equal_range(row.cellsKey);
+    RowLookup found;
+    const FusionHit* sameCells = nullptr;
+    for (auto it = first; it != last; ++it) {
+        if (TrimBlanks(it->second.record.siteId) == site) {
+            found.matches = true;
+            return found;
         }
-        if (matched) {
-            continue;
+        sameCells = &it->second;
+    }
+    if (sameCells != nullptr) {
+        found.nearest = *sameCells;
+        return found;
+    }
+    const std::vector<FusionHit> candidates = archive.FusionsAt(
+        IsoDateOf(row.record.cells[0]), WithoutBlanks(row.record.cells[1]),
+        WithoutBlanks(row.record.cells[3]));
+    std::size_t best = records::kColumnCount + 1;
+    for (const FusionHit& hit : candidates) {
+        const std::size_t changed = ChangedCellCount(hit.record, row.record);
+        if (changed < best) {
+            best = changed;
+            found.nearest = hit;
         }
-        VerifyRow differing;
-        differing.row = row.number;
-        const FusionHit* nearest = sameCells;
-        std::vector<FusionHit> candidates;
-        if (nearest == nullptr) {
-            candidates = archive.FusionsAt(IsoDateOf(row.record.cells[0]),
-                                           WithoutBlanks(row.record.cells[1]),
-                                           WithoutBlanks(row.record.cells[3]));
-            // The candidate with the fewest changed cells.
-            std::size_t best = records::kColumnCount + 1;
-            for (const FusionHit& hit : candidates) {
-                std::size_t changed = TrimBlanks(hit.record.siteId) == site ? 0 : 1;
-                for (std::size_t c = 0; c < 16; ++c) {
-                    changed += TrimBlanks(hit.record.cells[c]) !=
-                                       TrimBlanks(row.record.cells[c])
-                                   ? 1
-                                   : 0;
-                }
-                if (changed < best) {
-                    best = changed;
-                    nearest = &hit;
-                }
-            }
+    }
+    return found;
+}
+
+// A row that does not match: unknown without a nearest fusion, else every
+// cell in which it differs from that fusion.
+VerifyRow DifferingRow(const ReportRow& row, const std::optional<FusionHit>& nearest) {
+    VerifyRow differing;
+    differing.row = row.number;
+    if (!nearest) {
+        differing.unknown = true;
+        return differing;
+    }
+    if (TrimBlanks(nearest->record.siteId) != TrimBlanks(row.record.siteId)) {
+        differing.changed.push_back({0, nearest->record.siteId, row.record.siteId});
+    }
+    for (std::size_t c = 0; c < row.record.cells.size(); ++c) {
+        if (TrimBlanks(nearest->record.cells[c]) != TrimBlanks(row.record.cells[c])) {
+            differing.changed.push_back(
+                {static_cast<int>(c + 1), nearest->record.cells[c], row.record.cells[c]});
         }
-        if (nearest == nullptr) {
-            differing.unknown = true;
+    }
+    differing.downloads = nearest->downloads;
+    return differing;
+}
+
+}  // namespace
+
+VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
+    const std::vector<ReportRow> rows = ReportRows(grid);
+    const std::multimap<std::string, FusionHit> byCells = ArchivedByCells(archive, rows);
+    VerifyResult result;
+    result.rows = rows.size();
+    for (const ReportRow& row : rows) {
+        const RowLookup found = LookUpRow(archive, byCells, row);
+        if (found.matches) {
+            ++result.matching;
         } else {
-            if (TrimBlanks(nearest->record.siteId) != site) {
-                differing.changed.push_back({0, nearest->record.siteId, row.record.siteId});
-            }
-            for (std::size_t c = 0; c < 16; ++c) {
-                if (TrimBlanks(nearest->record.cells[c]) != TrimBlanks(row.record.cells[c])) {
-                    differing.changed.push_back(
-                        {static_cast<int>(c + 1), nearest->record.cells[c], row.record.cells[c]});
-                }
-            }
-            differing.downloads = nearest->downloads;
+            result.differing.push_back(DifferingRow(row, found.nearest));
         }
-        result.differing.push_back(std::move(differing));
     }
     return result;
 }

@@ -1,198 +1,26 @@
+// The local archive's engine: opening the file (setting a damaged one
+// aside), storing downloads and reading them back. The schema and its
+// migrations are in SqliteSchema.cpp, the SQLite handles in SqliteHandles.*.
 #include "core/archive/SqliteArchive.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteHandles.h"
 
 namespace tav::archive {
 namespace {
 
-// One prepared statement; values are bound without copies, so the strings
-// bound must outlive the statement's steps.
-class Statement {
-public:
-    Statement(sqlite3* db, std::string_view sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-            SQLITE_OK) {
-            Fail("prepare");
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, std::string_view text) {
-        Check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC,
-                                  SQLITE_UTF8),
-              "bind");
-        return *this;
-    }
-    Statement& BindBytes(int index, std::string_view bytes) {
-        // A zero-length blob, not NULL, for empty bytes.
-        static const char kEmpty = 0;
-        Check(sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &kEmpty : bytes.data(),
-                                  bytes.size(), SQLITE_STATIC),
-              "bind");
-        return *this;
-    }
-    Statement& Bind(int index, std::int64_t value) {
-        Check(sqlite3_bind_int64(stmt_, index, value), "bind");
-        return *this;
-    }
-    // True while a row is there.
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) {
-            return true;
-        }
-        if (rc != SQLITE_DONE) {
-            Fail("step");
-        }
-        return false;
-    }
-    void Run() {
-        while (Step()) {
-        }
-    }
-    void Reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    std::string Text(int col) const {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
-        const int size = sqlite3_column_bytes(stmt_, col);
-        return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
-    }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-private:
-    void Check(int rc, const char* what) {
-        if (rc != SQLITE_OK) {
-            Fail(what);
-        }
-    }
-    [[noreturn]] void Fail(const char* what) {
-        const int code = sqlite3_errcode(db_);
-        throw ArchiveError(std::string("archive ") + what + ": " + sqlite3_errmsg(db_),
-                           code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const int code = sqlite3_errcode(db);
-        std::string message = error != nullptr ? error : sqlite3_errmsg(db);
-        sqlite3_free(error);
-        throw ArchiveError("archive: " + message, code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
-    }
-}
-
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : db_(db) { Exec(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void Commit() {
-        Exec(db_, "COMMIT");
-        done_ = true;
-    }
-
-private:
-    sqlite3* db_;
-    bool done_ = false;
-};
-
-// The migrations, from the version before to the one after; never edited
-// once released, only added to.
-constexpr const char* kMigrations[] = {
-    // 0 -> 1
-    R"sql(
-CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE downloads (
-    id INTEGER PRIMARY KEY,
-    uid TEXT NOT NULL UNIQUE,
-    pc_id TEXT NOT NULL,
-    seq INTEGER NOT NULL,
-    kind TEXT NOT NULL,
-    ended TEXT NOT NULL,
-    started_at TEXT NOT NULL,
-    ended_at TEXT NOT NULL,
-    port TEXT NOT NULL,
-    device TEXT NOT NULL,
-    frame BLOB NOT NULL,
-    type_line BLOB NOT NULL,
-    announced INTEGER NOT NULL,
-    received INTEGER NOT NULL,
-    interface_language INTEGER NOT NULL,
-    program_version TEXT NOT NULL,
-    bytes BLOB NOT NULL,
-    bytes_sha256 TEXT NOT NULL,
-    content_sha256 TEXT NOT NULL,
-    prev_chain_sha256 TEXT NOT NULL,
-    chain_sha256 TEXT NOT NULL,
-    note TEXT NOT NULL DEFAULT '',
-    UNIQUE (pc_id, seq)
-);
-CREATE INDEX downloads_started ON downloads (started_at);
-CREATE TABLE fusions (
-    id INTEGER PRIMARY KEY,
-    fusion_key TEXT NOT NULL UNIQUE,
-    type_line BLOB NOT NULL,
-    site_id BLOB NOT NULL,
-    c1 BLOB NOT NULL, c2 BLOB NOT NULL, c3 BLOB NOT NULL, c4 BLOB NOT NULL,
-    c5 BLOB NOT NULL, c6 BLOB NOT NULL, c7 BLOB NOT NULL, c8 BLOB NOT NULL,
-    c9 BLOB NOT NULL, c10 BLOB NOT NULL, c11 BLOB NOT NULL, c12 BLOB NOT NULL,
-    c13 BLOB NOT NULL, c14 BLOB NOT NULL, c15 BLOB NOT NULL, c16 BLOB NOT NULL,
-    line BLOB NOT NULL,
-    cells_key TEXT NOT NULL,
-    date_iso TEXT NOT NULL,
-    time_key TEXT NOT NULL,
-    number_key TEXT NOT NULL,
-    operator_key TEXT NOT NULL,
-    evaluation_key TEXT NOT NULL,
-    first_download INTEGER NOT NULL REFERENCES downloads (id),
-    first_position INTEGER NOT NULL
-);
-CREATE INDEX fusions_site_date ON fusions (site_id, date_iso);
-CREATE INDEX fusions_date ON fusions (date_iso);
-CREATE INDEX fusions_operator ON fusions (operator_key);
-CREATE INDEX fusions_cells ON fusions (cells_key);
-CREATE INDEX fusions_at ON fusions (date_iso, time_key, number_key);
-CREATE INDEX fusions_order ON fusions (first_download, first_position);
-CREATE TABLE download_fusions (
-    download_id INTEGER NOT NULL REFERENCES downloads (id),
-    position INTEGER NOT NULL,
-    fusion_id INTEGER NOT NULL REFERENCES fusions (id),
-    PRIMARY KEY (download_id, position)
-) WITHOUT ROWID;
-CREATE INDEX download_fusions_fusion ON download_fusions (fusion_id);
-CREATE TABLE chain_heads (
-    pc_id TEXT PRIMARY KEY,
-    seq INTEGER NOT NULL,
-    chain_sha256 TEXT NOT NULL
-);
-)sql",
-};
-static_assert(std::size(kMigrations) == kSchemaVersion);
+using sqlite::Exec;
+using sqlite::Statement;
+using sqlite::Transaction;
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -201,23 +29,6 @@ std::string UtcStamp() {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
     return buffer;
-}
-
-std::string RandomHex(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    if (!random.read(raw.data(), static_cast<std::streamsize>(bytes))) {
-        // Only as a fallback: time and process id.
-        raw = std::to_string(std::time(nullptr)) + ":" + std::to_string(getpid());
-        return Sha256Hex(raw).substr(0, bytes * 2);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : raw) {
-        hex.push_back(kHex[static_cast<unsigned char>(c) >> 4U]);
-        hex.push_back(kHex[static_cast<unsigned char>(c) & 15U]);
-    }
-    return hex;
 }
 
 // Creates every missing folder of `dir`.
@@ -250,7 +61,7 @@ FusionHit ReadFusion(const Statement& s) {
     hit.index.key = s.Text(0);
     hit.typeLine = s.Text(1);
     hit.record.siteId = s.Text(2);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
         hit.record.cells[static_cast<std::size_t>(c)] = s.Text(3 + c);
     }
     hit.record.line = s.Text(19);
@@ -369,57 +180,6 @@ void SqliteArchive::OpenFile() {
     Exec(db_, "PRAGMA synchronous = FULL");
 }
 
-int SqliteArchive::SchemaVersion() {
-    Statement hasMeta(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
-    hasMeta.Step();
-    if (hasMeta.Int(0) == 0) {
-        Statement any(db_, "SELECT count(*) FROM sqlite_master");
-        any.Step();
-        if (any.Int(0) != 0) {
-            // Some other database: not ours to change.
-            throw ArchiveError("archive " + path_ + " is not a fusion archive", true);
-        }
-        return 0;
-    }
-    Statement version(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
-    if (!version.Step()) {
-        throw ArchiveError("archive " + path_ + " has no schema version", true);
-    }
-    const std::string text = version.Text(0);
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || value < 1) {
-        throw ArchiveError("archive " + path_ + " has a bad schema version", true);
-    }
-    return static_cast<int>(value);
-}
-
-void SqliteArchive::Migrate() {
-    Transaction t(db_);
-    const int version = SchemaVersion();
-    if (version > kSchemaVersion) {
-        throw ArchiveError("archive " + path_ + " was written by a newer program (schema " +
-                           std::to_string(version) + ")");
-    }
-    for (int v = version; v < kSchemaVersion; ++v) {
-        Exec(db_, kMigrations[v]);
-    }
-    if (version < kSchemaVersion) {
-        Statement set(db_, "INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?)");
-        const std::string text = std::to_string(kSchemaVersion);
-        set.Bind(1, text).Run();
-    }
-    Statement pc(db_, "SELECT value FROM meta WHERE key = 'pc_id'");
-    if (pc.Step()) {
-        pcId_ = pc.Text(0);
-    } else {
-        pcId_ = RandomHex(16);
-        Statement set(db_, "INSERT INTO meta (key, value) VALUES ('pc_id', ?)");
-        set.Bind(1, pcId_).Run();
-    }
-    t.Commit();
-}
-
 std::string SqliteArchive::PcId() {
     return pcId_;
 }
@@ -458,7 +218,7 @@ std::int64_t SqliteArchive::InsertDownload(const StoredDownload& e,
         const FusionRecord& r = fusions[i];
         const FusionIndex& x = index[i];
         addFusion.Bind(1, x.key).BindBytes(2, f.typeLine).BindBytes(3, r.siteId);
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < records::kDataColumnCount; ++c) {
             addFusion.BindBytes(4 + c, r.cells[static_cast<std::size_t>(c)]);
         }
         addFusion.BindBytes(20, r.line).Bind(21, x.cellsKey).Bind(22, x.dateIso);
@@ -573,7 +333,7 @@ std::optional<StoredDownload> SqliteArchive::ShowDownload(std::int64_t id) {
     while (f.Step()) {
         FusionRecord r;
         r.siteId = f.Text(0);
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < records::kDataColumnCount; ++c) {
             r.cells[static_cast<std::size_t>(c)] = f.Text(1 + c);
         }
         r.line = f.Text(17);

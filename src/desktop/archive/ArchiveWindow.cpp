@@ -452,7 +452,7 @@ void ArchiveWindow::Search() {
     for (int row = 0; row < static_cast<int>(hits_.size()); ++row) {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row)];
         fusions_->setItem(row, 0, Item(FromCp1250(hit.record.siteId)));
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < records::kDataColumnCount; ++c) {
             fusions_->setItem(row, c + 1, Item(FromCp1250(hit.record.cells[static_cast<std::size_t>(c)])));
         }
         QStringList ids;
@@ -474,7 +474,7 @@ void ArchiveWindow::OpenFusionsInTable() {
     for (int row = 1; row <= static_cast<int>(hits_.size()); ++row) {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row - 1)];
         cells.SetCell(0, row, hit.record.siteId);
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < records::kDataColumnCount; ++c) {
             cells.SetCell(c + 1, row, hit.record.cells[static_cast<std::size_t>(c)]);
         }
     }

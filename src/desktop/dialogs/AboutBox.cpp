@@ -14,6 +14,8 @@
 
 #include "desktop/platform/PlatformService.h"
 #include "desktop/platform/QtText.h"
+#include "desktop/style/Colors.h"
+#include "desktop/style/Look.h"
 #include "desktop/style/SvgPicture.h"
 
 namespace {
@@ -22,21 +24,8 @@ const char* const kMakerMail = "serwis@tavelin.example";
 
 constexpr QSize kClientSize(298, 213);
 constexpr QRect kPanelRect(8, 8, 281, 161);
-const QColor kTeal(0x00, 0x80, 0x80);
-const QColor kBlue(0x00, 0x00, 0xFF);
 
-QFont PixelFont(const char* family, int pixels, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void SetTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
+using tav::style::PixelFont;
 
 // Runs an action when the left mouse button is released over the watched
 // widget, as a click on a label does.
@@ -84,11 +73,11 @@ TAboutBox::TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfa
                      QWidget* parent)
     : QDialog(parent), platform_(platform), interfaceLanguage_(interfaceLanguage) {
     setObjectName("AboutBox");
-    setWindowTitle(tav::U8("O programie"));
+    setWindowTitle(tav::FromUtf8("O programie"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowIcon(QIcon(":/pictures/program-icon.svg"));
-    setFont(PixelFont("MS Sans Serif", 11));
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setFixedSize(kClientSize);
 
     auto* panel = new BevelPanel(this);
@@ -102,14 +91,14 @@ TAboutBox::TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfa
 
     ProductName = new QLabel("Tavelin ", panel);
     ProductName->setObjectName("ProductName");
-    ProductName->setFont(PixelFont("Arial", 20));
+    ProductName->setFont(PixelFont(QStringLiteral("Arial"), 20));
     ProductName->move(88, 16);
     ProductName->adjustSize();
 
     Label2 = new QLabel(panel);
     Label2->setObjectName("Label2");
-    Label2->setFont(PixelFont("Arial", 40, true));
-    SetTextColor(Label2, kTeal);
+    Label2->setFont(PixelFont(QStringLiteral("Arial"), 40, true));
+    tav::style::SetTextColor(Label2, QPalette::WindowText, tav::colors::clTeal());
     Label2->move(196, 15);
     Label2->setText("3.2");
     Label2->adjustSize();
@@ -125,7 +114,7 @@ TAboutBox::TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfa
     QFont linkFont = font();
     linkFont.setUnderline(true);
     Label1->setFont(linkFont);
-    SetTextColor(Label1, kBlue);
+    tav::style::SetTextColor(Label1, QPalette::WindowText, tav::colors::clBlue());
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->adjustSize();
     Label1->move(std::min(164, kPanelRect.width() - 8 - Label1->width()), 144);

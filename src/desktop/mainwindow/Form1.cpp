@@ -35,6 +35,7 @@
 #include "desktop/table/GridModel.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/style/Colors.h"
+#include "desktop/style/Look.h"
 #include "desktop/dialogs/FindReplaceDialog.h"
 #include "desktop/dialogs/HelpForms.h"
 #include "desktop/dialogs/Wyszukaj.h"
@@ -61,26 +62,9 @@ constexpr int kDefaultColumnWidth = 60;
 constexpr int kStatusPanel0Width = 400;
 constexpr int kStatusPanel1Width = 500;
 
-void SetBackground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
-QFont PixelFont(const QString& family, int pixels, bool bold = false, bool italic = false) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
+using tav::style::PixelFont;
+using tav::style::SetBackground;
+using tav::style::SetTextColor;
 
 QToolButton* NewSpeedButton(QWidget* parent, const char* name, int width = kButtonWidth,
                             int glyphWidth = 16) {

@@ -12,12 +12,18 @@
 //   Form1Records.cpp        ParseRecordLine, the table downloads, table editing
 //   Form1Reports.cpp        WriteReportFile, Save as, Open
 //   Form1Printing.cpp       print, printer setup, preview, export to PDF
-//   Form1Languages.cpp      the interface language
+//   Form1Languages.cpp      the interface language, Qt's own texts in it
 //   Form1Settings.cpp       config.cfg and the company name
 //   Form1TextTools.cpp      find, replace, copy, paste on the text view
 //   Form1Closing.cpp        unsaved-data prompt, clear screen, closing
 //   Form1LinkLoss.cpp       a lost link, incomplete data, port errors in words
-//   Form1Desktop.cpp        shortcuts, caption, recent files, drop, columns
+//   Form1Shortcuts.cpp      desktop items and shortcuts, the command guard,
+//                           find next
+//   Form1Caption.cpp        the caption and the editing-mode sign
+//   Form1RecentFiles.cpp    recent files, the file dialogs' folder
+//   Form1Drop.cpp           opening a report dropped on the window
+//   Form1Columns.cpp        fitted and user-set column widths
+//   Form1UserSettings.cpp   what is remembered between runs
 //
 // Every control carries its name as objectName, so tests find it by name.
 #pragma once
@@ -513,7 +519,9 @@ private:
 
 
 
-    // ---- desktop conveniences (src/desktop/mainwindow/Form1Desktop.cpp)
+    // ---- desktop conveniences (src/desktop/mainwindow/Form1Shortcuts.cpp,
+    // Form1Caption.cpp, Form1RecentFiles.cpp, Form1Drop.cpp, Form1Columns.cpp,
+    // Form1UserSettings.cpp; ApplyQtLanguage in Form1Languages.cpp)
 public:
     // The window caption as the commands know it: "Tavelin" at start, the
     // path of the report file after Save as or Open, empty after clear

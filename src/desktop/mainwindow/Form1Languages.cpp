@@ -1,4 +1,5 @@
-// The interface language: re-labelling the main window and the two switches.
+// The interface language: re-labelling the main window and the two switches,
+// and Qt's own texts in the same language.
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
@@ -7,6 +8,7 @@
 
 #include "desktop/style/Colors.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtLanguage.h"
 #include "desktop/platform/QtTexts.h"
 #include "desktop/mainwindow/StatusLabel.h"
 #include "core/texts/Texts.h"
@@ -84,7 +86,13 @@ void tav::shell::ApplyStatusLabel(TForm1& form, bool connected) {
 }
 
 std::uint8_t TForm1::Language() const {
-    return InterfaceLanguage == 1 ? 1 : 0;
+    return tav::text::TextLanguage(InterfaceLanguage);
+}
+
+// Qt's own texts (standard buttons, the file and print dialogs, the
+// calendar) follow the interface language.
+void TForm1::ApplyQtLanguage() {
+    tav::shell::UseQtLanguage(InterfaceLanguage != 1);
 }
 
 void TForm1::ApplyInterfaceLanguage() {

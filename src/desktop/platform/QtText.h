@@ -19,7 +19,5 @@ std::string ToCp1250(const QString& text);
 inline QString FromUtf8(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-// The old name of FromUtf8, still called by the about and help windows.
-inline QString U8(const char* utf8) { return FromUtf8(utf8); }
 
 }  // namespace tav

@@ -1,0 +1,94 @@
+// The help of the archive commands and of verify (tavelin-cli archive
+// --help, tavelin-cli verify --help), in English and in Polish.
+#include "cli/ArchiveHelp.h"
+
+namespace tav::cli {
+
+const CommandHelp kArchiveHelp{
+    R"(Usage: tavelin-cli archive COMMAND [--archive FILE] [options]
+
+Every download (window or tavelin-cli, table or text, complete or not) is
+stored in the archive as it ends. The archive is --archive FILE, else the
+file named by TAVELIN_ARCHIVE, else $XDG_DATA_HOME/tavelin/archive.sqlite
+(~/.local/share/tavelin/archive.sqlite).
+
+Commands:
+  list [--json]             one line per download, newest first: id, start
+                            time, kind, records received/announced, how it
+                            ended, SHA-256 (12 digits)
+  show ID [--json]          everything stored about a download, and its records
+  export ID -o FILE [--company NAME] [--raw] [--force]
+                            the report the download gives (.htm, .txt, .csv,
+                            .json), rebuilt from the stored bytes; a text
+                            download as its text file; --raw: the bytes
+  fusions [--site ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--operator NR]
+          [--eval CODES] [--csv|--json]
+                            the fusions matching, each once, in welder order,
+                            with the downloads they came in
+  check                     recomputes every hash and the chain
+  stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
+                            per group: fusions, accepted (+), not accepted
+                            (-), codes 1, 2, 3, share accepted, fusion time
+                            below the set time
+
+With --server URI (or TAVELIN_SERVER) the commands answer from the company
+archive on that PostgreSQL server, across all PCs, after sending this PC's
+waiting downloads (at most --sync-timeout SECONDS, default 10); --local
+answers from this PC's archive.
+
+Exit status 9 when check finds a changed, removed or inserted entry.
+)",
+    R"(Użycie: tavelin-cli archive POLECENIE [--archive PLIK] [opcje]
+
+Każde pobranie (z okna lub z tavelin-cli, tabela lub tekst, pełne lub nie)
+jest zapisywane w archiwum, gdy się kończy. Archiwum to --archive PLIK,
+inaczej plik wskazany przez TAVELIN_ARCHIVE, inaczej
+$XDG_DATA_HOME/tavelin/archive.sqlite (~/.local/share/tavelin/archive.sqlite).
+
+Polecenia:
+  list [--json]             pobrania od najnowszego: numer, czas, rodzaj,
+                            zgrzewy odebrane/zapowiedziane, zakończenie,
+                            SHA-256 (12 cyfr)
+  show ID [--json]          wszystko o pobraniu i jego zgrzewy
+  export ID -o PLIK [--company NAZWA] [--raw] [--force]
+                            raport z pobrania (.htm, .txt, .csv, .json)
+                            odtworzony z zapisanych bajtów; pobranie tekstowe
+                            jako plik tekstowy; --raw: same bajty
+  fusions [--site ID] [--from RRRR-MM-DD] [--to RRRR-MM-DD] [--operator NR]
+          [--eval KODY] [--csv|--json]
+                            pasujące zgrzewy, każdy raz, w kolejności
+                            zgrzewarki, z pobraniami, w których przyszły
+  check                     przelicza wszystkie skróty i łańcuch
+  stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
+                            w grupach: zgrzewy, zaakceptowane (+),
+                            niezaakceptowane (-), kody 1, 2, 3, udział
+                            zaakceptowanych, czas zgrzewania poniżej zadanego
+
+Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
+firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
+pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
+domyślnie 10); --local odpowiada z archiwum tego komputera.
+
+Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
+)"};
+
+const CommandHelp kVerifyHelp{
+    R"(Usage: tavelin-cli verify [--archive FILE] [--json] REPORT
+
+Reads a fusion report (HTML, or the text report) and compares every row with
+the archived fusions. Exit status 0 when every row matches an archived fusion
+cell for cell; 8 when rows differ or are unknown: for each such row its
+number, and for each changed cell the column heading, the archived value and
+the report's value. A site ID replaced in the report counts as a changed cell.
+)",
+    R"(Użycie: tavelin-cli verify [--archive PLIK] [--json] RAPORT
+
+Czyta raport zgrzewania (HTML albo raport tekstowy) i porównuje każdy wiersz
+ze zgrzewami w archiwum. Kod wyjścia 0, gdy każdy wiersz zgadza się komórka
+w komórkę ze zgrzewem z archiwum; 8, gdy wiersze się różnią lub są nieznane:
+dla każdego takiego wiersza jego numer, a dla każdej zmienionej komórki
+nagłówek kolumny, wartość z archiwum i wartość z raportu. Lokalizacja
+zastąpiona w raporcie liczy się jako zmieniona komórka.
+)"};
+
+}  // namespace tav::cli
