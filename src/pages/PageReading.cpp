@@ -84,7 +84,7 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
         printed.site = FromBytes(row[0]);
         for (int c = 0; c < kColumns; ++c) {
             printed.cells[static_cast<std::size_t>(c)] =
-                FromBytes(row[static_cast<std::size_t>(c + 1)]);
+                FromBytes(row[static_cast<std::size_t>(c) + 1]);
         }
         report.rows.push_back(std::move(printed));
     }

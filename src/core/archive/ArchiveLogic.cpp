@@ -21,7 +21,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 std::string ToHex(const unsigned char* data, unsigned size) {
     std::string hex;
-    hex.reserve(size * 2U);
+    hex.reserve(std::size_t{size} * 2U);
     for (unsigned i = 0; i < size; ++i) {
         hex.push_back(kHex[data[i] >> 4U]);
         hex.push_back(kHex[data[i] & 15U]);

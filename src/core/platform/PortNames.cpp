@@ -112,7 +112,8 @@ std::vector<std::string> ScanSerialDevices(const std::string& sysClassTty,
             if (devices.size() == static_cast<std::size_t>(kMaxPorts)) {
                 return devices;
             }
-            devices.push_back(devDir + "/" + name);
+            devices.push_back(devDir);
+            devices.back().append("/").append(name);
         }
     }
     return devices;

@@ -28,7 +28,7 @@ QSettings Settings() {
 }
 
 QString ServerFromSettings() {
-    const QString stored = Settings().value(QString::fromLatin1(kServerKey)).toString().trimmed();
+    QString stored = Settings().value(QString::fromLatin1(kServerKey)).toString().trimmed();
     if (!stored.isEmpty()) {
         return stored;
     }

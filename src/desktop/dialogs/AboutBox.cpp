@@ -127,10 +127,7 @@ TAboutBox::TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfa
     OKButton->setAutoDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    tav::style::CentreOnScreen(this);
 }
 
 void TAboutBox::FormShow() {

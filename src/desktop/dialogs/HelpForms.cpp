@@ -1,4 +1,5 @@
 #include "desktop/dialogs/HelpForms.h"
+#include "desktop/style/Look.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,12 +11,7 @@
 
 namespace {
 
-void CentreOnScreen(QWidget* window) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
-}
+using tav::style::CentreOnScreen;
 
 }  // namespace
 

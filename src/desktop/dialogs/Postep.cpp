@@ -1,4 +1,5 @@
 #include "desktop/dialogs/Postep.h"
+#include "desktop/style/Look.h"
 
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -32,10 +33,6 @@ TPostep::TPostep(QWidget* parent) : QDialog(parent) {
 }
 
 void TPostep::ShowCentred() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    tav::style::CentreOnScreen(this);
     show();
 }

@@ -16,7 +16,7 @@ QString TForm1::DialogStartFolder() const {
     if (!lastFolder_.isEmpty() && QDir(lastFolder_).exists()) {
         return lastFolder_;
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QDir(documents).exists()) {
         return documents;
     }

@@ -45,9 +45,5 @@ inline QColor clWhite() {
 inline QColor LegendYellow() {
     return FromBgr(13041663);
 }
-// The help windows' light yellow (14024191).
-inline QColor HelpYellow() {
-    return FromBgr(14024191);
-}
 
 }  // namespace tav::colors

@@ -1,5 +1,7 @@
 #include "desktop/style/Look.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace tav::style {
@@ -33,6 +35,13 @@ void SetTextColor(QWidget* widget, std::initializer_list<QPalette::ColorRole> ro
         palette.setColor(role, color);
     }
     widget->setPalette(palette);
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
 }
 
 }  // namespace tav::style

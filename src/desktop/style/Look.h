@@ -29,4 +29,7 @@ void SetTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
 void SetTextColor(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles,
                   const QColor& color);
 
+// Moves a window to the middle of the primary screen's free area.
+void CentreOnScreen(QWidget* window);
+
 }  // namespace tav::style

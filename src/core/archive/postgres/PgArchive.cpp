@@ -595,6 +595,7 @@ std::vector<std::string> PgArchive::ChainPcIds() {
             "SELECT pc_id COLLATE \"C\" FROM tavelin.downloads UNION "
             "SELECT pc_id COLLATE \"C\" FROM tavelin.chain_heads ORDER BY 1");
         std::vector<std::string> pcs;
+        pcs.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
             pcs.push_back(r.Text(i, 0));
         }

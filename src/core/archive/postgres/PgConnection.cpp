@@ -11,7 +11,7 @@ namespace tav::archive::pg {
 namespace {
 
 // libpq's message on one line: its line breaks and tabs as single blanks.
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
     std::string out;
     for (const char c : text) {
         const bool blank = c == '\n' || c == '\t' || c == ' ';
