@@ -50,7 +50,8 @@ sim::FusionRecord BigRecord(std::size_t n) {
     const std::size_t dom = day % 28 + 1;
     r.fields[sim::kDate] = std::to_string(year) + "." + Pad(std::to_string(month), 2) + "." +
                            Pad(std::to_string(dom), 2);
-    r.fields[sim::kTime] = Pad(std::to_string(6 + n % 12), 2) + ":" + Pad(std::to_string(n % 60), 2);
+    r.fields[sim::kTime] =
+        Pad(std::to_string(6 + n % 12), 2) + ":" + Pad(std::to_string(n % 60), 2);
     r.fields[sim::kOperator] = std::to_string(1 + n % 40);
     r.fields[sim::kFusionNumber] = std::to_string(n % 10000);
     r.fields[sim::kMode] = n % 3 == 0 ? "M" : "A";
@@ -93,7 +94,7 @@ archive::DownloadFacts Facts(std::size_t first, std::size_t count) {
 }
 
 long FileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
@@ -127,9 +128,9 @@ int main(int argc, char** argv) {
         // Verifying the report of that download, 9999 rows.
         const archive::StoredDownload d = *a.ShowDownload(1);
         archive::RebuiltReport rebuilt = archive::RebuildReport(d);
-        const reports::ReportSnapshot snapshot{rebuilt.grid,       "Firma",         rebuilt.typeLine,
-                                               rebuilt.downloadTime, rebuilt.periodFrom,
-                                               rebuilt.periodTo,   rebuilt.language};
+        const reports::ReportSnapshot snapshot{
+            rebuilt.grid,       "Firma",          rebuilt.typeLine, rebuilt.downloadTime,
+            rebuilt.periodFrom, rebuilt.periodTo, rebuilt.language};
         const std::string report = dir + "/report-9999.htm";
         std::ofstream(report, std::ios::binary) << reports::WriteHtmlReport(snapshot);
         bench::Print("archive_verify_9999", RunCli(cli, {"verify", "--archive", small, report}),

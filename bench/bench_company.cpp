@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
             archive::SqliteArchive local(hundred);
             for (std::uint32_t d = 0; d < 100; ++d) {
                 char stamp[40];
-                std::snprintf(stamp, sizeof stamp, "2026-02-%02uT%02u:00:00.000Z", 1 + d / 24, d % 24);
-                archive::StoreDownload(local, test::TableDownloadOf(test::SampleRecords(1000, 500 + d, 5), stamp));
+                std::snprintf(stamp, sizeof stamp, "2026-02-%02uT%02u:00:00.000Z", 1 + d / 24,
+                              d % 24);
+                archive::StoreDownload(
+                    local, test::TableDownloadOf(test::SampleRecords(1000, 500 + d, 5), stamp));
             }
         }
         for (int run = 0; run < runs; ++run) {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_company: sending failed: %s\n", outcome.error.c_str());
                 return 1;
             }
-            bench::Print("company_send_100x1000", ms, "ms", "send 100 stored downloads of 1000 records to the server");
+            bench::Print("company_send_100x1000", ms, "ms",
+                         "send 100 stored downloads of 1000 records to the server");
         }
 
         // 1,000,000 fusions on the server: 1000 sites of 1000 fusions, about
@@ -86,9 +89,7 @@ int main(int argc, char** argv) {
         // after another is what the figure above measures).
         const std::string uri = server.CreateDatabase("big");
         const std::string db = uri.substr(14, uri.find('?') - 14);
-        {
-            archive::PgArchive schema(uri, {});
-        }
+        { archive::PgArchive schema(uri, {}); }
         const auto fill = Clock::now();
         server.Exec(db, R"sql(
 INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device,
@@ -117,7 +118,8 @@ SELECT 1, first_position, id FROM tavelin.fusions;
 INSERT INTO tavelin.chain_heads VALUES ('bench', 1, '');
 ANALYZE;
 )sql");
-        bench::Print("company_fill_1m", MsSince(fill) / 1000.0, "s", "the server writes 1,000,000 fusions (set-up)");
+        bench::Print("company_fill_1m", MsSince(fill) / 1000.0, "s",
+                     "the server writes 1,000,000 fusions (set-up)");
         const std::string empty = dir + "/company-empty.sqlite";
         for (int run = 0; run < runs; ++run) {
             archive::PgArchive company(uri, {});
@@ -125,15 +127,21 @@ ANALYZE;
             filter.site = std::string("1500");
             const auto start = Clock::now();
             const std::size_t hits = company.SearchFusions(filter).size();
-            bench::Print("company_search_site_inproc", MsSince(start), "ms",
-                         ("search one site on the server in-process (" + std::to_string(hits) + " hits)").c_str());
+            bench::Print(
+                "company_search_site_inproc", MsSince(start), "ms",
+                ("search one site on the server in-process (" + std::to_string(hits) + " hits)")
+                    .c_str());
             bench::Print("company_fusions_site",
-                         RunCli(cli, {"archive", "fusions", "--archive", empty, "--server", uri, "--site", "1500"}),
-                         "ms", "tavelin-cli archive fusions --site over 1,000,000 fusions on the server");
-            bench::Print("company_fusions_dates",
-                         RunCli(cli, {"archive", "fusions", "--archive", empty, "--server", uri, "--from",
-                                      "2012-03-01", "--to", "2012-03-03"}),
-                         "ms", "tavelin-cli archive fusions --from/--to over 1,000,000 fusions on the server");
+                         RunCli(cli, {"archive", "fusions", "--archive", empty, "--server", uri,
+                                      "--site", "1500"}),
+                         "ms",
+                         "tavelin-cli archive fusions --site over 1,000,000 fusions on the server");
+            bench::Print(
+                "company_fusions_dates",
+                RunCli(cli, {"archive", "fusions", "--archive", empty, "--server", uri, "--from",
+                             "2012-03-01", "--to", "2012-03-03"}),
+                "ms",
+                "tavelin-cli archive fusions --from/--to over 1,000,000 fusions on the server");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_company: %s\n", e.what());

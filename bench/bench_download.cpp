@@ -95,7 +95,7 @@ void Stop(Child& child) {
 
 // Applies every line as the window does and counts the bytes that came.
 class Sink final : public tav::records::TableLineSink {
-public:
+  public:
     std::uint8_t ParseRecordLine(std::string_view line) override {
         bytes += line.size() + 2;  // and its CR LF
         tav::records::LineEffects effects;
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     tav::bench::Stopwatch wait;
     tav::WaitMs(5000);
     const double waitWall = wait.Ms();
-    tav::bench::Print("wait_cpu", (tav::bench::CpuMs(RUSAGE_SELF) - cpu) / waitWall * 100.0,
-                      "%", "processor during a 5 s wait");
+    tav::bench::Print("wait_cpu", (tav::bench::CpuMs(RUSAGE_SELF) - cpu) / waitWall * 100.0, "%",
+                      "processor during a 5 s wait");
 
     // The download, as the window runs it: frame, settle wait, reception.
     Sink sink;
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
         tav::bench::Print("download_wall", wall, "ms", "TZC download, wall time");
         tav::bench::Print("download_ratio", wall / lineRateMs, "x",
                           "TZC download over its line-rate time");
-        tav::bench::Print("download_rate", static_cast<double>(sink.bytes) / wall * 1000.0,
-                          "B/s", "TZC download, bytes per second (line rate 960)");
+        tav::bench::Print("download_rate", static_cast<double>(sink.bytes) / wall * 1000.0, "B/s",
+                          "TZC download, bytes per second (line rate 960)");
         tav::bench::Print("download_cpu", used / wall * 100.0, "%",
                           "processor during the TZC download");
 

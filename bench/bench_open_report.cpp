@@ -12,11 +12,11 @@
 
 #include "BenchOut.h"
 #include "BenchTable.h"
-#include "gui/FakePlatform.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportFile.h"
 #include "desktop/AppWindows.h"
 #include "desktop/mainwindow/Form1.h"
+#include "gui/FakePlatform.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -26,8 +26,8 @@ int main(int argc, char* argv[]) {
     {
         tav::records::GridData grid;
         tav::bench::FillTable(grid);
-        const tav::reports::ReportSnapshot snapshot{.Rows = grid, .CompanyName = "Firma",
-                                                    .Language = 0};
+        const tav::reports::ReportSnapshot snapshot{
+            .Rows = grid, .CompanyName = "Firma", .Language = 0};
         if (tav::reports::SaveFileSafely(path, tav::reports::WriteHtmlReport(snapshot)) !=
             tav::reports::kSaveWritten) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());

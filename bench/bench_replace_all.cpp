@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "BenchOut.h"
-#include "gui/FakePlatform.h"
 #include "desktop/AppWindows.h"
 #include "desktop/dialogs/FindReplaceDialog.h"
 #include "desktop/mainwindow/Form1.h"
+#include "gui/FakePlatform.h"
 
 int main(int argc, char* argv[]) {
     constexpr int kLines = 50000;
@@ -28,9 +28,10 @@ int main(int argc, char* argv[]) {
     QString text;
     text.reserve(kLines * 90);
     for (int i = 1; i <= kLines; ++i) {
-        text += QStringLiteral("#%1 SITE=%2 DATE=2009.03.15 TIME=07:42 OP=01 U=39.5 T=120 R=1.25 +\n")
-                    .arg(i, 5, 10, QLatin1Char('0'))
-                    .arg(1000 + i % 100);
+        text +=
+            QStringLiteral("#%1 SITE=%2 DATE=2009.03.15 TIME=07:42 OP=01 U=39.5 T=120 R=1.25 +\n")
+                .arg(i, 5, 10, QLatin1Char('0'))
+                .arg(1000 + i % 100);
     }
     form.EnterTextView(true);
     form.Pulpit->setPlainText(text);
@@ -46,7 +47,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     const double ms = replace.Ms();
 
-    const int replaced = static_cast<int>(form.Pulpit->toPlainText().count(QStringLiteral("LOKALIZACJA=")));
+    const int replaced =
+        static_cast<int>(form.Pulpit->toPlainText().count(QStringLiteral("LOKALIZACJA=")));
     if (replaced != kLines) {
         std::fprintf(stderr, "%d of %d lines replaced\n", replaced, kLines);
         return 1;

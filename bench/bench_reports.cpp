@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     }
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = argc > 2 ? argv[2] : (tmp != nullptr ? tmp : "/tmp");
-    const std::string path = folder + "/bench_reports_" + std::to_string(getpid()) +
-                             (kind == "html" ? ".htm" : ".txt");
+    const std::string path =
+        folder + "/bench_reports_" + std::to_string(getpid()) + (kind == "html" ? ".htm" : ".txt");
 
     tav::records::GridData grid;
     FillTable(grid);

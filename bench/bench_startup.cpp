@@ -12,9 +12,9 @@
 #include <string>
 
 #include "BenchOut.h"
-#include "desktop/platform/QtPlatformService.h"
 #include "desktop/AppWindows.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtPlatformService.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int main(int argc, char* argv[]) {
     tav::AppWindows windows = tav::CreateAppWindows(platform, settings);
     platform.SetParentWindow(windows.Form1.get());
     windows.Form1->showMaximized();
-    while (windows.Form1->windowHandle() == nullptr || !windows.Form1->windowHandle()->isExposed()) {
+    while (windows.Form1->windowHandle() == nullptr ||
+           !windows.Form1->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     QCoreApplication::processEvents();

@@ -38,9 +38,8 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"record_lines", RecordLines}, {"html_import", HtmlImport},
-    {"text_lines", TextLines},     {"settings_codec", SettingsCodec},
-    {"welder_frames", WelderFrames},
+    {"record_lines", RecordLines},     {"html_import", HtmlImport},     {"text_lines", TextLines},
+    {"settings_codec", SettingsCodec}, {"welder_frames", WelderFrames},
 };
 
 [[noreturn]] inline void CheckFailed(const char* what, const char* file, int line) {
@@ -50,9 +49,9 @@ inline constexpr Target kTargets[] = {
 
 }  // namespace tav::fuzz
 
-#define FUZZ_CHECK(condition)                                              \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            ::tav::fuzz::CheckFailed(#condition, __FILE__, __LINE__);      \
-        }                                                                  \
+#define FUZZ_CHECK(condition)                                         \
+    do {                                                              \
+        if (!(condition)) {                                           \
+            ::tav::fuzz::CheckFailed(#condition, __FILE__, __LINE__); \
+        }                                                             \
     } while (false)

@@ -30,8 +30,7 @@ void TagSearch(std::string_view bytes) {
     // than lines must end in failures.
     for (std::size_t i = 0; i <= lines.size() + 1; ++i) {
         const std::int32_t from = cursors.TagCursor;
-        const std::string found =
-            tav::reports::ExtractTaggedText(lines, cursors, startTag, endTag);
+        const std::string found = tav::reports::ExtractTaggedText(lines, cursors, startTag, endTag);
         if (cursors.TagCursor > from) {
             const std::string& line = lines[static_cast<std::size_t>(cursors.PreviousTagCursor)];
             FUZZ_CHECK(cursors.TagCursor == cursors.PreviousTagCursor + 1);

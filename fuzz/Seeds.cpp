@@ -67,18 +67,26 @@ int main(int argc, char** argv) {
         const std::string code = LanguageCode(language);
         Welder welder(store, language);
         welder.SetDownloadTime("2009.05.04 12:00");
-        const std::string table = Joined(welder.Answer(FrameText(tav::link::kAllRecordsTemplate), none).pieces);
-        const std::string memory = Joined(welder.Answer(FrameText(tav::link::kMemoryTextTemplate), none).pieces);
-        ok = Write(folder, "record_lines", "tzc_" + code, std::string(1, static_cast<char>(l & 1)) + table) && ok;
+        const std::string table =
+            Joined(welder.Answer(FrameText(tav::link::kAllRecordsTemplate), none).pieces);
+        const std::string memory =
+            Joined(welder.Answer(FrameText(tav::link::kMemoryTextTemplate), none).pieces);
+        ok = Write(folder, "record_lines", "tzc_" + code,
+                   std::string(1, static_cast<char>(l & 1)) + table) &&
+             ok;
         if (period) {
-            const std::string periodAnswer = Joined(
-                welder.Answer(std::string(period->begin(), period->end()), none).pieces);
+            const std::string periodAnswer =
+                Joined(welder.Answer(std::string(period->begin(), period->end()), none).pieces);
             ok = Write(folder, "record_lines", "tzd_" + code, "\x01" + periodAnswer) && ok;
         }
         Welder empty({}, language);
         empty.SetDownloadTime("2009.05.04 12:00");
-        ok = Write(folder, "record_lines", "empty_" + code,
-                   std::string(1, '\0') + Joined(empty.Answer(FrameText(tav::link::kAllRecordsTemplate), none).pieces)) && ok;
+        ok =
+            Write(
+                folder, "record_lines", "empty_" + code,
+                std::string(1, '\0') +
+                    Joined(empty.Answer(FrameText(tav::link::kAllRecordsTemplate), none).pieces)) &&
+            ok;
         // The text downloads: the first byte picks all fusions (even) or the
         // whole memory (odd).
         ok = Write(folder, "text_lines", "tzc_" + code, "\x02" + table) && ok;
@@ -89,8 +97,8 @@ int main(int argc, char** argv) {
     std::string frames;
     for (const std::string_view templ :
          {tav::link::kIdentifyTemplate, tav::link::kTypeTemplate, tav::link::kCountTemplate,
-          tav::link::kAllRecordsTemplate, tav::link::kMemoryTextTemplate,
-          tav::link::kEraseTemplate, tav::link::kAllRecordsTemplate}) {
+          tav::link::kAllRecordsTemplate, tav::link::kMemoryTextTemplate, tav::link::kEraseTemplate,
+          tav::link::kAllRecordsTemplate}) {
         frames += FrameText(templ);
     }
     if (period) {
@@ -108,16 +116,20 @@ int main(int argc, char** argv) {
     }
 
     tav::SettingsRecordBytes record{};
-    tav::StoreSettings(record, 0, "Zak\xb3" "ad Instalacyjny Sp. z o.o.");
+    tav::StoreSettings(record, 0,
+                       "Zak\xb3"
+                       "ad Instalacyjny Sp. z o.o.");
     ok = Write(folder, "settings_codec", "polish", std::string(record.begin(), record.end())) && ok;
     tav::StoreSettings(record, 1, std::string(100, 'N'));
-    ok = Write(folder, "settings_codec", "full_name", std::string(record.begin(), record.end())) && ok;
+    ok = Write(folder, "settings_codec", "full_name", std::string(record.begin(), record.end())) &&
+         ok;
     ok = Write(folder, "settings_codec", "short", "Firma") && ok;
 
     // Tag searches: the first byte's top bit, then the start tag, the end tag
     // and the lines searched.
     ok = Write(folder, "html_import", "tag_search",
                "\x80<nrop>\n</nrop>\n<td><nrop>12</nrop></td>\n</nrop><nrop>\n<nrop>\n"
-               "<nrop>a</nrop><nrop>b</nrop>\n") && ok;
+               "<nrop>a</nrop><nrop>b</nrop>\n") &&
+         ok;
     return ok ? 0 : 1;
 }

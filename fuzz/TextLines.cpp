@@ -13,15 +13,15 @@ namespace {
 using tav::link::TextDownloadKind;
 
 class Lines final : public tav::link::TextLineSink {
-public:
+  public:
     void AddLine(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
 
 // Feeds `bytes` in reads whose lengths follow `seed`; returns the lines and
 // leaves the unfinished line in `rest`.
-std::vector<std::string> Assemble(TextDownloadKind kind, std::string_view bytes,
-                                  std::uint32_t seed, std::string& rest) {
+std::vector<std::string> Assemble(TextDownloadKind kind, std::string_view bytes, std::uint32_t seed,
+                                  std::string& rest) {
     Lines sink;
     rest.clear();
     std::size_t at = 0;
@@ -30,8 +30,8 @@ std::vector<std::string> Assemble(TextDownloadKind kind, std::string_view bytes,
         const std::size_t length = std::min<std::size_t>(1 + (seed >> 16) % 97, bytes.size() - at);
         const auto* read = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
         const std::size_t linesBefore = sink.lines.size();
-        const bool received = tav::link::AssembleTextLines(
-            kind, read, static_cast<unsigned>(length), rest, sink);
+        const bool received =
+            tav::link::AssembleTextLines(kind, read, static_cast<unsigned>(length), rest, sink);
         const bool chunkEnd = kind == TextDownloadKind::WholeMemory && read[0] == 26;
         FUZZ_CHECK(received == !chunkEnd);
         if (chunkEnd) {

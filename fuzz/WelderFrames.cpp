@@ -21,7 +21,7 @@ namespace {
 
 using namespace tav::sim;
 
-constexpr std::array<std::string_view, 8> kCommands = {"TZA", "TZB", "TZF", "TZC",
+constexpr std::array<std::string_view, 8> kCommands = {"TZA", "TZB", "TZF",     "TZC",
                                                        "TZD", "TZK", "TZERASE", "XYZ"};
 
 const RecordStore& Store() {
@@ -79,7 +79,8 @@ void WelderFrames(const std::uint8_t* data, std::size_t size) {
     faults.lowerCaseErase = (flags & 0x04) != 0;
     faults.countDelta = static_cast<std::int8_t>(data[1]);
     if ((flags & 0x08) != 0) {
-        faults.answerAs[std::string(kCommands[data[2] % 8])] = std::string(kCommands[data[2] / 8 % 8]);
+        faults.answerAs[std::string(kCommands[data[2] % 8])] =
+            std::string(kCommands[data[2] / 8 % 8]);
     }
     if ((flags & 0x10) != 0) {
         faults.rawReply[std::string(kCommands[data[2] / 64 % 4 + 2])] = "12A4\r\n";

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "core/archive/ArchiveLogic.h"
 #include "cli/ArchiveHelp.h"
 #include "cli/ArchiveSupport.h"
 #include "cli/Commands.h"
 #include "cli/Export.h"
 #include "cli/ServerSupport.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/TextReport.h"
 
@@ -69,8 +69,8 @@ archive::StoredDownload LoadDownload(archive::Archive& a, std::int64_t id, Repor
 }
 
 std::string JsonRecord(const archive::FusionRecord& f, bool withLine) {
-    std::string out = "{\"" + std::string(kRecordFieldNames[0]) +
-                      "\": " + JsonString(cp1250::ToUtf8(f.siteId));
+    std::string out =
+        "{\"" + std::string(kRecordFieldNames[0]) + "\": " + JsonString(cp1250::ToUtf8(f.siteId));
     for (std::size_t c = 0; c < f.cells.size(); ++c) {
         out += ", \"" + std::string(kRecordFieldNames[c + 1]) +
                "\": " + JsonString(cp1250::ToUtf8(f.cells[c]));
@@ -131,25 +131,25 @@ int ArchiveShow(const Options& o, Reporter& r, archive::Archive& a) {
     const archive::StoredDownload d = LoadDownload(a, ParseId(o, r), r);
     const archive::DownloadFacts& f = d.facts;
     if (o.Has("--json")) {
-        std::string out = "{\"id\": " + std::to_string(d.id) + ", \"uid\": " + JsonString(d.uid) +
-                          ", \"pc\": " + JsonString(d.pcId) + ", \"seq\": " + std::to_string(d.seq) +
-                          ", \"kind\": " + JsonString(archive::KindName(f.kind)) +
-                          ", \"ended\": " + JsonString(archive::EndName(f.end)) +
-                          ", \"started\": " + JsonString(f.startedAt) +
-                          ", \"endedAt\": " + JsonString(f.endedAt) +
-                          ", \"port\": " + JsonString(f.port) +
-                          ", \"device\": " + JsonString(f.device) +
-                          ", \"frame\": " + JsonString(cp1250::ToUtf8(f.frame)) +
-                          ", \"typeLine\": " + JsonString(cp1250::ToUtf8(f.typeLine)) +
-                          ", \"announced\": " + std::to_string(f.announced) +
-                          ", \"received\": " + std::to_string(f.received) +
-                          ", \"program\": " + JsonString(f.programVersion) +
-                          ", \"bytes\": " + std::to_string(f.bytes.size()) +
-                          ", \"sha256\": " + JsonString(d.bytesSha256) +
-                          ", \"contentSha256\": " + JsonString(d.contentSha256) +
-                          ", \"prevChainSha256\": " + JsonString(d.prevChainSha256) +
-                          ", \"chainSha256\": " + JsonString(d.chainSha256) +
-                          ", \"note\": " + JsonString(d.note) + ", \"records\": [";
+        std::string out =
+            "{\"id\": " + std::to_string(d.id) + ", \"uid\": " + JsonString(d.uid) +
+            ", \"pc\": " + JsonString(d.pcId) + ", \"seq\": " + std::to_string(d.seq) +
+            ", \"kind\": " + JsonString(archive::KindName(f.kind)) +
+            ", \"ended\": " + JsonString(archive::EndName(f.end)) +
+            ", \"started\": " + JsonString(f.startedAt) +
+            ", \"endedAt\": " + JsonString(f.endedAt) + ", \"port\": " + JsonString(f.port) +
+            ", \"device\": " + JsonString(f.device) +
+            ", \"frame\": " + JsonString(cp1250::ToUtf8(f.frame)) +
+            ", \"typeLine\": " + JsonString(cp1250::ToUtf8(f.typeLine)) +
+            ", \"announced\": " + std::to_string(f.announced) +
+            ", \"received\": " + std::to_string(f.received) +
+            ", \"program\": " + JsonString(f.programVersion) +
+            ", \"bytes\": " + std::to_string(f.bytes.size()) +
+            ", \"sha256\": " + JsonString(d.bytesSha256) +
+            ", \"contentSha256\": " + JsonString(d.contentSha256) +
+            ", \"prevChainSha256\": " + JsonString(d.prevChainSha256) +
+            ", \"chainSha256\": " + JsonString(d.chainSha256) +
+            ", \"note\": " + JsonString(d.note) + ", \"records\": [";
         for (std::size_t i = 0; i < d.fusions.size(); ++i) {
             out += (i == 0 ? "\n  " : ",\n  ") + JsonRecord(d.fusions[i], true);
         }
@@ -213,10 +213,9 @@ int ArchiveExport(const Options& o, Reporter& r, archive::Archive& a) {
         if (out.kind != OutKind::Text) {
             throw UsageError(r.T(kNoTableInText));
         }
-        return WriteOutput(out, o,
-                           reports::WriteTextViewCopy(archive::ParseTextBytes(d.facts.bytes,
-                                                                              d.facts.kind)),
-                           r);
+        return WriteOutput(
+            out, o,
+            reports::WriteTextViewCopy(archive::ParseTextBytes(d.facts.bytes, d.facts.kind)), r);
     }
     archive::RebuiltReport rebuilt = archive::RebuildReport(d);
     TableData data;
@@ -296,7 +295,8 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
                    ", \"typeLine\": " + JsonString(cp1250::ToUtf8(h.typeLine)) +
                    ", \"pc\": " + JsonString(h.pcId) + ", \"downloads\": " + JsonIds(h.downloads);
             if (std::string pc, welder; FusionOriginParts(a, h, pc, welder)) {
-                out += ", \"pcName\": " + JsonString(pc) + ", \"welderType\": " + JsonString(welder);
+                out +=
+                    ", \"pcName\": " + JsonString(pc) + ", \"welderType\": " + JsonString(welder);
             }
             out += "}";
         }
@@ -410,8 +410,8 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
             out += (csv ? CsvField(cp1250::ToUtf8(s.group)) : PrintableText(s.group)) + sep +
                    std::to_string(s.fusions) + sep + std::to_string(s.accepted) + sep +
                    std::to_string(s.rejected) + sep + std::to_string(s.code1) + sep +
-                   std::to_string(s.code2) + sep + std::to_string(s.code3) + sep + share(s) +
-                   sep + std::to_string(s.shortTime) + end;
+                   std::to_string(s.code2) + sep + std::to_string(s.code3) + sep + share(s) + sep +
+                   std::to_string(s.shortTime) + end;
         }
     }
     r.Raw(out);

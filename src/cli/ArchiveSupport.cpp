@@ -24,9 +24,8 @@ StoreDownloads::StoreDownloads(const Options& o, Reporter& r)
     recorder_.SetLanguage([lang] { return lang; });
     recorder_.SetFailureNotice(
         [&r](const std::string& reason) { r.Message(r.T(kNotStored) + reason); });
-    recorder_.SetSetAsideNotice([&r](const std::string& name) {
-        r.Message(r.T(kSetAside1) + name + r.T(kSetAside2));
-    });
+    recorder_.SetSetAsideNotice(
+        [&r](const std::string& name) { r.Message(r.T(kSetAside1) + name + r.T(kSetAside2)); });
 }
 
 StoreDownloads::~StoreDownloads() = default;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliSupport.h"
 #include "core/archive/Recorder.h"
 #include "core/archive/SqliteArchive.h"
-#include "cli/CliSupport.h"
 
 namespace tav::cli {
 
@@ -22,13 +22,13 @@ inline constexpr Pair kArchiveError{"Błąd archiwum: ", "Archive error: "};
 // Stores every download made while it lives. A failure to store is one
 // warning on stderr; the command's exit status is not changed.
 class StoreDownloads {
-public:
+  public:
     StoreDownloads(const Options& o, Reporter& r);
     ~StoreDownloads();
     StoreDownloads(const StoreDownloads&) = delete;
     StoreDownloads& operator=(const StoreDownloads&) = delete;
 
-private:
+  private:
     archive::ArchiveRecorder recorder_;
     archive::RecorderInstall install_;
 };

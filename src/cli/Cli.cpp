@@ -83,9 +83,8 @@ Opcje polecenia: tavelin-cli POLECENIE --help
 // The commands, in the order of the help.
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {
-        PortsCommand(), FindCommand(),  DownloadCommand(),
-        TextCommand(),  EraseCommand(), ConvertCommand(),
-        ArchiveCommand(), VerifyCommand(),
+        PortsCommand(), FindCommand(),    DownloadCommand(), TextCommand(),
+        EraseCommand(), ConvertCommand(), ArchiveCommand(),  VerifyCommand(),
     };
     return commands;
 }

@@ -13,13 +13,13 @@ namespace tav::cli {
 // Exit statuses. A failure never ends with 0.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitUnexpected = 1,  // anything not covered below
-    kExitUsage = 2,       // wrong command line, or a request the data cannot meet
-    kExitNoWelder = 3,    // no welder answered (or it did not acknowledge)
-    kExitIncomplete = 4,  // records or header lines missing; the report is written
-    kExitCannotWrite = 5, // the output file cannot be written (or exists, without --force)
-    kExitNotAReport = 6,  // an HTML file without its report marker
-    kExitLinkFailed = 7,  // the link failed in the middle of a command
+    kExitUnexpected = 1,      // anything not covered below
+    kExitUsage = 2,           // wrong command line, or a request the data cannot meet
+    kExitNoWelder = 3,        // no welder answered (or it did not acknowledge)
+    kExitIncomplete = 4,      // records or header lines missing; the report is written
+    kExitCannotWrite = 5,     // the output file cannot be written (or exists, without --force)
+    kExitNotAReport = 6,      // an HTML file without its report marker
+    kExitLinkFailed = 7,      // the link failed in the middle of a command
     kExitVerifyMismatch = 8,  // verify: report rows differ from the archive or are unknown
     kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold
 };

@@ -75,8 +75,8 @@ void CheckConvertArguments(const Options& o) {
 }  // namespace
 
 Command ConvertCommand() {
-    return {"convert", {"--paper"}, {"--force", "--portrait"}, kConvertHelp, CmdConvert,
-            CheckConvertArguments};
+    return {"convert",    {"--paper"}, {"--force", "--portrait"},
+            kConvertHelp, CmdConvert,  CheckConvertArguments};
 }
 
 }  // namespace tav::cli

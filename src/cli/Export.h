@@ -16,12 +16,23 @@ namespace tav::cli {
 // wherever a record is written with named fields: the JSON report, the
 // archive's fusions in JSON and CSV, verify's changed cells.
 inline constexpr std::array<std::string_view, records::kColumnCount> kRecordFieldNames = {
-    "siteId",          "date",          "time",
-    "operator",        "fusionNumber",  "mode",
-    "fittingManufacturer", "fittingType", "voltageSet",
-    "voltageAchieved", "fusionTimeSet", "fusionTimeAchieved",
-    "coolingTimeSet",  "coolingTimeAchieved", "ambientTemperature",
-    "fittingResistance", "evaluation"};
+    "siteId",
+    "date",
+    "time",
+    "operator",
+    "fusionNumber",
+    "mode",
+    "fittingManufacturer",
+    "fittingType",
+    "voltageSet",
+    "voltageAchieved",
+    "fusionTimeSet",
+    "fusionTimeAchieved",
+    "coolingTimeSet",
+    "coolingTimeAchieved",
+    "ambientTemperature",
+    "fittingResistance",
+    "evaluation"};
 
 // The rows a CSV or JSON report carries: rows 1..RowCount()-1 of the table,
 // except that a table holding only its one empty data row (an empty table)

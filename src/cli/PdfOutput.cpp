@@ -25,7 +25,7 @@ constexpr Pair kPdfFailed{"Nie można utworzyć dokumentu PDF.", "The PDF could 
 // Fonts need a GUI application; the tool has none of its own, and needs no
 // display for it.
 class FontsAvailable {
-public:
+  public:
     FontsAvailable() {
         if (QCoreApplication::instance() == nullptr) {
             // Qt's own notes (no runtime folder and the like) are not the
@@ -39,7 +39,7 @@ public:
         }
     }
 
-private:
+  private:
     int argc_ = 3;
     char name_[12] = "tavelin-cli";
     char option_[10] = "-platform";
@@ -54,8 +54,8 @@ QString FromBytes(std::string_view cp1250Bytes) {
 
 QPageLayout PageOf(const Options& o, bool table) {
     const bool letter = o.Value("--paper") == std::optional<std::string>("letter");
-    return reports::DefaultReportPageLayout(
-        QPageSize(letter ? QPageSize::Letter : QPageSize::A4), table && !o.Has("--portrait"));
+    return reports::DefaultReportPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4),
+                                            table && !o.Has("--portrait"));
 }
 
 // The PDF of the report in `bytes`, or nothing when an HTML report is none.
@@ -116,8 +116,8 @@ std::string RenderTableOutput(const TableData& data, const OutFile& out, const O
     return Bytes(*pdf);
 }
 
-int ConvertToPdf(const std::string& in, const std::vector<std::string>& lines,
-                 const OutFile& out, const Options& o, Reporter& r) {
+int ConvertToPdf(const std::string& in, const std::vector<std::string>& lines, const OutFile& out,
+                 const Options& o, Reporter& r) {
     std::string bytes;
     for (const std::string& line : lines) {
         bytes += line;

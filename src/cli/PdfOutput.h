@@ -21,8 +21,8 @@ std::string RenderTableOutput(const TableData& data, const OutFile& out, const O
 // Converts the report file `in` (its lines as read) into the PDF `out`:
 // an HTML fusion report as the table's pages, any other file as text.
 // kExitNotAReport for an HTML file that is no fusion report.
-int ConvertToPdf(const std::string& in, const std::vector<std::string>& lines,
-                 const OutFile& out, const Options& o, Reporter& r);
+int ConvertToPdf(const std::string& in, const std::vector<std::string>& lines, const OutFile& out,
+                 const Options& o, Reporter& r);
 
 // Checks --paper (throws UsageError for anything but a4 or letter).
 void CheckPdfOptions(const Options& o);

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "cli/ArchiveSupport.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/archive/postgres/PgArchive.h"
 #include "core/archive/postgres/PgConnection.h"
-#include "cli/ArchiveSupport.h"
 #include "core/platform/Cp1250.h"
 
 namespace tav::cli {
@@ -24,8 +24,9 @@ constexpr Pair kAnswering1{"Odpowiedź z archiwum firmowego na serwerze ",
                            "Answering from the company archive on "};
 constexpr Pair kAnswering2{" (wszystkie komputery); --local: tylko ten komputer.",
                            " (all PCs); --local answers from this PC's archive."};
-constexpr Pair kNoServer{"Nie można połączyć się z serwerem firmowym (--local: archiwum tego komputera): ",
-                         "Cannot reach the company server (--local answers from this PC's archive): "};
+constexpr Pair kNoServer{
+    "Nie można połączyć się z serwerem firmowym (--local: archiwum tego komputera): ",
+    "Cannot reach the company server (--local answers from this PC's archive): "};
 
 std::unique_ptr<archive::Archive> OpenLocalQuietly(const std::string& path) {
     return std::make_unique<archive::SqliteArchive>(path);
@@ -55,9 +56,11 @@ bool IsServerOption(std::string_view option) {
 }
 
 std::optional<std::string> ServerOf(const Options& o, Reporter& r) {
-    std::optional<std::string> server = archive::ServerAddressFromEnvironment(o.Value(kServerOption));
+    std::optional<std::string> server =
+        archive::ServerAddressFromEnvironment(o.Value(kServerOption));
     if (server) {
-        if (const std::string problem = archive::pg::CheckServerAddress(*server); !problem.empty()) {
+        if (const std::string problem = archive::pg::CheckServerAddress(*server);
+            !problem.empty()) {
             throw UsageError(r.T(kBadServer) + problem);
         }
     }
@@ -71,7 +74,8 @@ double SyncTimeoutOf(const Options& o, Reporter& r) {
     }
     char* end = nullptr;
     const double seconds = std::strtod(value->c_str(), &end);
-    if (value->empty() || end == value->c_str() || *end != '\0' || !(seconds >= 0) || seconds > 86400) {
+    if (value->empty() || end == value->c_str() || *end != '\0' || !(seconds >= 0) ||
+        seconds > 86400) {
         throw UsageError(r.T(kBadTimeout) + *value);
     }
     return seconds;
@@ -141,7 +145,8 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
         options.renamePc = archive::PcNameChosen();
         options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
         const std::string local = *path;
-        archive::BackgroundSender sender(*server, [local] { return OpenLocalQuietly(local); }, options);
+        archive::BackgroundSender sender(
+            *server, [local] { return OpenLocalQuietly(local); }, options);
         sender.Kick();
         const archive::SendOutcome outcome = sender.Finish(timeout);
         if (outcome.reached) {
@@ -166,7 +171,8 @@ bool FromCompanyServer(archive::Archive& a) {
     return dynamic_cast<archive::PgArchive*>(&a) != nullptr;
 }
 
-bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::string& pc, std::string& welder) {
+bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::string& pc,
+                       std::string& welder) {
     auto* company = dynamic_cast<archive::PgArchive*>(&a);
     if (company == nullptr) {
         return false;
@@ -183,7 +189,9 @@ bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::
             ++uses[name];
         }
         for (const auto& [id, name] : names) {
-            shown[id] = name.empty() ? id.substr(0, 8) : uses[name] > 1 ? name + "#" + id.substr(0, 6) : name;
+            shown[id] = name.empty()     ? id.substr(0, 8)
+                        : uses[name] > 1 ? name + "#" + id.substr(0, 6)
+                                         : name;
         }
     }
     const auto found = shown.find(hit.pcId);

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/CliSupport.h"
 #include "core/archive/Archive.h"
 #include "core/archive/postgres/ServerSync.h"
-#include "cli/CliSupport.h"
 #include "core/link/DownloadWatch.h"
 
 namespace tav::cli {
@@ -38,7 +38,7 @@ double SyncTimeoutOf(const Options& o, Reporter& r);
 // Construct it after StoreDownloads, so that a download is stored before it
 // is sent.
 class SendToServer final : public link::DownloadObserver {
-public:
+  public:
     SendToServer(const Options& o, Reporter& r);
     ~SendToServer() override;
     SendToServer(const SendToServer&) = delete;
@@ -46,7 +46,7 @@ public:
 
     void DownloadEnded(archive::DownloadFacts& facts) override;
 
-private:
+  private:
     Reporter& r_;
     double timeout_ = 10;
     std::string server_;

@@ -1,12 +1,12 @@
 // verify: a fusion report compared row by row with the archived fusions.
 #include <cstring>
 
-#include "core/archive/ArchiveLogic.h"
 #include "cli/ArchiveHelp.h"
 #include "cli/ArchiveSupport.h"
 #include "cli/Commands.h"
 #include "cli/Export.h"
 #include "cli/ServerSupport.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/ColumnModel.h"
 #include "core/reports/HtmlImport.h"
@@ -95,8 +95,7 @@ int CmdVerify(const Options& o, Reporter& r) {
             for (const archive::VerifyCell& cell : row.changed) {
                 r.Result(r.T(kRow) + std::to_string(row.row) + ": " +
                          cp1250::ToUtf8(headings[static_cast<std::size_t>(cell.column)]) +
-                         r.T(kArchived) +
-                         PrintableText(cell.archived) + r.T(kInReport) +
+                         r.T(kArchived) + PrintableText(cell.archived) + r.T(kInReport) +
                          PrintableText(cell.report) + "'");
             }
         }

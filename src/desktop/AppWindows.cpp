@@ -2,14 +2,14 @@
 
 #include "desktop/archive/ArchiveWindow.h"
 #include "desktop/archive/CompanySync.h"
-#include "desktop/dialogs/Wyszukaj.h"
+#include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/Form10.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
-#include "desktop/dialogs/Postep.h"
-#include "desktop/dialogs/AboutBox.h"
-#include "desktop/mainwindow/Form1.h"
 #include "desktop/dialogs/HelpForms.h"
+#include "desktop/dialogs/Postep.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "desktop/mainwindow/Form1.h"
 
 namespace tav {
 

@@ -13,11 +13,11 @@
 #include <QIcon>
 #include <QTimer>
 
-#include "desktop/platform/QtPlatformService.h"
+#include "core/settings/StartOptions.h"
 #include "desktop/AppWindows.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtPlatformService.h"
 #include "desktop/platform/QtTexts.h"
-#include "core/settings/StartOptions.h"
 
 int main(int argc, char* argv[]) {
     const tav::StartOptions options =

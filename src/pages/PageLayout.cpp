@@ -52,10 +52,11 @@ void ReportLayout::LayOutText() {
     }
     const qreal advanceAt10 =
         QFontMetricsF(FixedFont(10), &device_).horizontalAdvance(QLatin1Char('M'));
-    bodyPt_ = std::clamp(10 * width_ / (advanceAt10 * static_cast<qreal>(widest)),
-                         kSmallestTextPt, kLargestTextPt);
+    bodyPt_ = std::clamp(10 * width_ / (advanceAt10 * static_cast<qreal>(widest)), kSmallestTextPt,
+                         kLargestTextPt);
     const QFontMetricsF metrics(FixedFont(bodyPt_), &device_);
-    charsPerLine_ = std::max(1, static_cast<int>(width_ / metrics.horizontalAdvance(QLatin1Char('M'))));
+    charsPerLine_ =
+        std::max(1, static_cast<int>(width_ / metrics.horizontalAdvance(QLatin1Char('M'))));
     const qreal lineHeight = metrics.lineSpacing();
     const qreal footHeight = FootHeight();
     const int perPage = std::max(1, static_cast<int>((height_ - footHeight) / lineHeight));

@@ -21,9 +21,7 @@ namespace {
 QString PageLabel(bool polish, int page, int pages) {
     const text::Pair& pair = text::Get(text::Id::PageOfPages);
     const std::string_view utf8 = polish ? pair.pl : pair.en;
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-        .arg(page)
-        .arg(pages);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).arg(page).arg(pages);
 }
 
 }  // namespace
@@ -62,9 +60,9 @@ void ReportLayout::PaintPage(QPainter& painter, int index) const {
                                  report_.title);
                 qreal y = item.y + title.lineSpacing() + Pt(4);
                 const QFontMetricsF header(SansFont(kHeaderPt), &device_);
-                for (const QString* line : {&report_.companyLine, &report_.typeLine,
-                                            &report_.downloadTime, &report_.periodFrom,
-                                            &report_.periodTo}) {
+                for (const QString* line :
+                     {&report_.companyLine, &report_.typeLine, &report_.downloadTime,
+                      &report_.periodFrom, &report_.periodTo}) {
                     if (line->trimmed().isEmpty()) {
                         continue;
                     }
@@ -94,9 +92,9 @@ void ReportLayout::PaintPage(QPainter& painter, int index) const {
                 painter.drawRect(band);
                 painter.setPen(kBandText);
                 painter.setFont(boldBody);
-                painter.drawText(band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                 report_.siteLabel +
-                                     report_.rows[static_cast<std::size_t>(item.index)].site);
+                painter.drawText(
+                    band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    report_.siteLabel + report_.rows[static_cast<std::size_t>(item.index)].site);
                 break;
             }
             case Item::Type::Row: {

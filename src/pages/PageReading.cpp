@@ -58,9 +58,8 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
     if (!imported.IsReport) {
         return std::nullopt;
     }
-    const int variant =
-        ReportVariant(imported.DocumentLanguage == -1 ? interfaceLanguage
-                                                      : imported.DocumentLanguage);
+    const int variant = ReportVariant(imported.DocumentLanguage == -1 ? interfaceLanguage
+                                                                      : imported.DocumentLanguage);
     report.polishLabels = variant == 0;
     const HtmlFixedTexts fixed = HtmlFixedTextsOf(variant);
     report.title = PlainText(fixed.title).trimmed();
@@ -97,8 +96,7 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
     return report;
 }
 
-std::optional<PrintedReport> ReadPrintedReport(const QString& path,
-                                               std::uint8_t interfaceLanguage,
+std::optional<PrintedReport> ReadPrintedReport(const QString& path, std::uint8_t interfaceLanguage,
                                                ReadStatus* status) {
     const auto fail = [&](ReadStatus why) {
         if (status != nullptr) {
@@ -115,9 +113,9 @@ std::optional<PrintedReport> ReadPrintedReport(const QString& path,
         return fail(ReadStatus::CannotRead);
     }
     const QByteArray name = QFile::encodeName(path);
-    const bool html = ReportKindOf(std::string_view(name.constData(),
-                                                    static_cast<std::size_t>(name.size()))) ==
-                      ReportKind::Html;
+    const bool html =
+        ReportKindOf(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))) ==
+        ReportKind::Html;
     std::optional<PrintedReport> report = PrintedReportFromBytes(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), html,
         interfaceLanguage);

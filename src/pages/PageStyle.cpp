@@ -34,8 +34,7 @@ WrappedText::WrappedText(const QString& text, const QFont& font, QPaintDevice* d
         auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
         layout->setTextOption(option);
         layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid();
-             line = layout->createLine()) {
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(width);
             line.setPosition(QPointF(0, height_));
             height_ += line.height();

@@ -53,7 +53,7 @@ QFont FixedFont(qreal points);
 // alone is wider; '\n' breaks the line. Measured and drawn by the same code,
 // so what was measured is what the page shows.
 class WrappedText {
-public:
+  public:
     WrappedText(const QString& text, const QFont& font, QPaintDevice* device, qreal width);
     ~WrappedText();
     WrappedText(const WrappedText&) = delete;
@@ -63,7 +63,7 @@ public:
     // Draws the lines centred in `box`.
     void Draw(QPainter& painter, const QRectF& box) const;
 
-private:
+  private:
     std::vector<std::unique_ptr<QTextLayout>> layouts_;
     qreal height_ = 0;
 };

@@ -84,8 +84,7 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
 // Reads the report file `path` (HTML when its extension contains "htm", as
 // Open decides). The foot's date is the report's download time, or the
 // file's modification time when the report has none.
-std::optional<PrintedReport> ReadPrintedReport(const QString& path,
-                                               std::uint8_t interfaceLanguage,
+std::optional<PrintedReport> ReadPrintedReport(const QString& path, std::uint8_t interfaceLanguage,
                                                ReadStatus* status = nullptr);
 
 // The page a report is printed on when the user has chosen nothing:
@@ -94,7 +93,7 @@ QPageLayout DefaultReportPageLayout(const QPageSize& paper, bool landscape);
 
 // The pages of one report laid out for one page size and resolution.
 class ReportLayout {
-public:
+  public:
     // Lays out `report` for the paint area and resolution of `device`.
     ReportLayout(const PrintedReport& report, QPagedPaintDevice& device);
     ~ReportLayout();
@@ -107,7 +106,7 @@ public:
     // Paints page `index` (0-based) with `painter` open on the device.
     void PaintPage(QPainter& painter, int index) const;
 
-private:
+  private:
     struct Item {
         enum class Type { Header, Headings, Band, Row, Legend, Line };
         Type type;

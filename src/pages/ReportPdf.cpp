@@ -56,9 +56,9 @@ QByteArray WithPdfInfo(const QByteArray& pdf, const PdfInfo& info) {
     out += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(object) + " 1\n" +
            QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " +
-           root.captured(1).toLatin1() + "\n/Info " + QByteArray::number(object) +
-           " 0 R\n/Prev " + start.captured(1).toLatin1() + "\n>>\nstartxref\n" +
-           QByteArray::number(xrefOffset) + "\n%%EOF\n";
+           root.captured(1).toLatin1() + "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " +
+           start.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefOffset) +
+           "\n%%EOF\n";
     return out;
 }
 
@@ -90,8 +90,8 @@ QByteArray ReportPdf(const PrintedReport& report, const QPageLayout& pageLayout,
 
 QString PdfTitleOf(const PrintedReport& report, const QString& fileName) {
     if (report.kind == PrintedReport::Kind::Table) {
-        return report.company.isEmpty() ? report.title : report.title + QStringLiteral(" - ") +
-                                                             report.company;
+        return report.company.isEmpty() ? report.title
+                                        : report.title + QStringLiteral(" - ") + report.company;
     }
     for (const QString& line : report.lines) {
         if (!line.trimmed().isEmpty()) {

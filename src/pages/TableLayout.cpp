@@ -29,10 +29,10 @@ constexpr qreal kReferencePt = 10;
 
 // Widths at the reference size.
 struct ReportLayout::TableMeasures {
-    std::array<qreal, kColumns> cellMax{};                // the widest cell of a column
+    std::array<qreal, kColumns> cellMax{};               // the widest cell of a column
     std::vector<std::array<float, kColumns>> cellWidth;  // every cell
-    std::array<qreal, kColumns> headWord{};               // the longest word of a heading
-    std::array<qreal, kColumns> headLine{};               // the longest line of a heading
+    std::array<qreal, kColumns> headWord{};              // the longest word of a heading
+    std::array<qreal, kColumns> headLine{};              // the longest line of a heading
 };
 
 // The narrowest a column may be (its widest cell and its longest heading

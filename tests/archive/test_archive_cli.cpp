@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "../cli/CliRun.h"
-#include "core/archive/ArchiveLogic.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
@@ -30,8 +30,8 @@
 using tav::test::CliResult;
 using tav::test::ReadAll;
 using tav::test::RunCliProgram;
-using tav::test::SmallStore;
 using tav::test::SimHarness;
+using tav::test::SmallStore;
 
 namespace {
 
@@ -57,7 +57,7 @@ void Tamper(const QString& path, const char* sql) {
 class ArchiveCliTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
     // Every command of a test uses this archive (through the environment,
@@ -72,7 +72,7 @@ private:
         return r;
     }
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -85,15 +85,20 @@ private slots:
         QTest::addColumn<QStringList>("download");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("html") << QStringList{"download"} << "r.htm" << "table";
-        QTest::newRow("text report") << QStringList{"download"} << "r.txt" << "table";
+        QTest::newRow("html") << QStringList{"download"} << "r.htm"
+                              << "table";
+        QTest::newRow("text report") << QStringList{"download"} << "r.txt"
+                                     << "table";
         QTest::newRow("csv") << QStringList{"download", "--company", "Firma Ł"} << "r.csv"
                              << "table";
-        QTest::newRow("json") << QStringList{"download"} << "r.json" << "table";
-        QTest::newRow("period")
-            << QStringList{"download", "--from", "2009-03-16", "--to", "2009-03-31"} << "p.htm"
-            << "period";
-        QTest::newRow("text") << QStringList{"text"} << "t.txt" << "text";
+        QTest::newRow("json") << QStringList{"download"} << "r.json"
+                              << "table";
+        QTest::newRow("period") << QStringList{"download", "--from", "2009-03-16", "--to",
+                                               "2009-03-31"}
+                                << "p.htm"
+                                << "period";
+        QTest::newRow("text") << QStringList{"text"} << "t.txt"
+                              << "text";
     }
     void exportEqualsTheDownloadsFile() {
         QFETCH(QStringList, download);
@@ -122,8 +127,9 @@ private slots:
         QCOMPARE(r.status, 0);
         const QByteArray raw = ReadAll(Path("raw.bin"));
         QVERIFY(raw.contains(kind == "text" ? "2009" : "|2009.03.20|09:00|"));
-        QCOMPARE(fields[5],
-                 QString(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().left(12)));
+        QCOMPARE(
+            fields[5],
+            QString(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().left(12)));
 
         const QStringList company =
             download.contains("--company") ? QStringList{"--company", "Firma Ł"} : QStringList{};
@@ -212,8 +218,9 @@ private slots:
         QVERIFY(r.out.contains("bytes changed"));
         QVERIFY(!r.out.contains("entry 1 ") && !r.out.contains("entry 3 "));
 
-        Tamper(archive_, "DELETE FROM download_fusions WHERE download_id = 3; "
-                         "DELETE FROM downloads WHERE id = 3");
+        Tamper(archive_,
+               "DELETE FROM download_fusions WHERE download_id = 3; "
+               "DELETE FROM downloads WHERE id = 3");
         r = Run({"archive", "check"});
         QCOMPARE(r.status, 9);
         QVERIFY(r.out.contains("entry 3") && r.out.contains("entry missing"));
@@ -226,16 +233,21 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("untouched html") << "v.htm" << "" << 0 << "";
-        QTest::newRow("untouched text") << "v.txt" << "" << 0 << "";
+        QTest::newRow("untouched html") << "v.htm"
+                                        << "" << 0 << "";
+        QTest::newRow("untouched text") << "v.txt"
+                                        << "" << 0 << "";
         QTest::newRow("edited cell")
-            << "v.htm" << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
+            << "v.htm"
+            << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
         QTest::newRow("edited cell in text")
-            << "v.txt" << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
+            << "v.txt"
+            << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
         QTest::newRow("replaced site ID")
-            << "v.htm" << "site" << 8 << "row 3: Constr.Site ID: archived '1024', report 'Main St'";
-        QTest::newRow("unknown row")
-            << "v.htm" << "extra" << 8 << "row 4: no such fusion in the archive";
+            << "v.htm"
+            << "site" << 8 << "row 3: Constr.Site ID: archived '1024', report 'Main St'";
+        QTest::newRow("unknown row") << "v.htm"
+                                     << "extra" << 8 << "row 4: no such fusion in the archive";
     }
     void verifyReports() {
         QFETCH(QString, file);
@@ -359,7 +371,7 @@ private slots:
         QVERIFY(r.err.contains("tavelin-cli: "));
     }
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString archive_;
 };

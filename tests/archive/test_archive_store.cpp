@@ -77,7 +77,7 @@ void Tamper(const QString& path, const char* sql) {
 class ArchiveStoreTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { QVERIFY(dir_.isValid()); }
 
     // A download is stored with its bytes, hashes, chain link and records;
@@ -186,10 +186,11 @@ private slots:
     void checkFindsTampering_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("found");
-        QTest::newRow("byte changed") << "UPDATE downloads SET bytes = "
-                                         "CAST(replace(CAST(bytes AS TEXT), '2009', '2010') AS BLOB) "
-                                         "WHERE seq = 2"
-                                      << "bytes changed";
+        QTest::newRow("byte changed")
+            << "UPDATE downloads SET bytes = "
+               "CAST(replace(CAST(bytes AS TEXT), '2009', '2010') AS BLOB) "
+               "WHERE seq = 2"
+            << "bytes changed";
         QTest::newRow("fact changed") << "UPDATE downloads SET announced = 99 WHERE seq = 2"
                                       << "content changed";
         QTest::newRow("middle removed")
@@ -201,7 +202,8 @@ private slots:
                "WHERE seq = 3); DELETE FROM downloads WHERE seq = 3"
             << "entry missing";
         QTest::newRow("record changed")
-            << "UPDATE fusions SET c16 = CAST(' -' AS BLOB) WHERE id = 1" << "records changed";
+            << "UPDATE fusions SET c16 = CAST(' -' AS BLOB) WHERE id = 1"
+            << "records changed";
         QTest::newRow("chain rewritten")
             << "UPDATE downloads SET prev_chain_sha256 = '"
                "0000000000000000000000000000000000000000000000000000000000000001' WHERE seq = 3"
@@ -325,7 +327,7 @@ private slots:
         QCOMPARE(byMonth[1].group, std::string("2009-04"));
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -8,16 +8,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "../records/TableRig.h"
-#include "desktop/archive/ArchiveWindow.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
+#include "desktop/archive/ArchiveWindow.h"
 #include "sim/Records.h"
 
 using tav::test::Cell;
@@ -42,7 +42,7 @@ SimHarness::Options SmallStore() {
 class ArchiveWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         path_ = dir_->filePath("archive.sqlite");
@@ -113,9 +113,13 @@ private slots:
         // The report as saved, with one cell edited afterwards.
         tav::records::GridData edited = form.GridCells;
         edited.SetCell(8, 1, "41.0");
-        const tav::reports::ReportSnapshot snapshot{edited, "", form.TypeLineText(),
+        const tav::reports::ReportSnapshot snapshot{edited,
+                                                    "",
+                                                    form.TypeLineText(),
                                                     form.Edit3->text().toStdString(),
-                                                    form.PeriodFrom, form.PeriodTo, 0};
+                                                    form.PeriodFrom,
+                                                    form.PeriodTo,
+                                                    0};
         const QString report = dir_->filePath("r.htm");
         {
             QFile out(report);
@@ -162,9 +166,9 @@ private slots:
         w.VerifyReport();
         const auto messages = rig.Platform().TakeMessages();
         QCOMPARE(messages.size(), std::size_t{1});
-        QVERIFY2(messages[0].text.contains(
-                     "Row 1: Fus. volt. set[V]: archived '39.5', report '41.0'"),
-                 qPrintable(messages[0].text));
+        QVERIFY2(
+            messages[0].text.contains("Row 1: Fus. volt. set[V]: archived '39.5', report '41.0'"),
+            qPrintable(messages[0].text));
     }
 
     // An archive that cannot be written: the download goes on as ever and
@@ -189,7 +193,7 @@ private slots:
         QVERIFY(rig.Platform().TakeMessages().empty());
     }
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString path_;
 };

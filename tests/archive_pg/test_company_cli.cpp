@@ -18,21 +18,22 @@
 #include "../cli/CliRun.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
+#include "core/platform/Cp1250.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
-#include "core/platform/Cp1250.h"
 #include "sim/Records.h"
 
 using tav::test::CliResult;
 using tav::test::PgServer;
 using tav::test::ReadAll;
 using tav::test::RunCliProgram;
-using tav::test::SmallStore;
 using tav::test::SimHarness;
+using tav::test::SmallStore;
 
 namespace {
 
-SimHarness::Options Welder(tav::sim::RecordStore records, tav::sim::Language language, int com = 3) {
+SimHarness::Options Welder(tav::sim::RecordStore records, tav::sim::Language language,
+                           int com = 3) {
     SimHarness::Options options;
     options.records = std::move(records);
     options.language = language;
@@ -66,7 +67,8 @@ QByteArray Comparable(const QStringList& args, QByteArray out, bool fromServer) 
     if (!fromServer) {
         return out;
     }
-    const QByteArray bom = out.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const QByteArray bom =
+        out.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     QString text = QString::fromUtf8(out.mid(bom.size()));
     if (args.contains("--csv")) {
         text.replace(QRegularExpression(",[^,\r\n]*,[^,\r\n]*\r\n"), "\r\n");
@@ -81,7 +83,7 @@ QByteArray Comparable(const QStringList& args, QByteArray out, bool fromServer) 
 class CompanyCliTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     PgServer* pg_ = nullptr;
     std::unique_ptr<QTemporaryDir> dir_;
 
@@ -94,7 +96,7 @@ private:
         return {"--archive", Path(archive), "--server", QString::fromStdString(server)};
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         try {
             pg_ = &PgServer::Shared();
@@ -156,17 +158,25 @@ private slots:
             const CliResult company = Run(command + pc);
             const QByteArray what = command.join(' ').toUtf8();
             QVERIFY2(company.status == local.status, what + "\n" + company.err);
-            QVERIFY2(Comparable(command, company.out, true) == Comparable(command, local.out, false),
-                     what + "\n" + company.out + "\n---\n" + local.out);
+            QVERIFY2(
+                Comparable(command, company.out, true) == Comparable(command, local.out, false),
+                what + "\n" + company.out + "\n---\n" + local.out);
             QVERIFY2(!local.err.contains("company archive"), what);
-            QVERIFY2(company.err.startsWith("Answering from the company archive on " + server), what + company.err);
+            QVERIFY2(company.err.startsWith("Answering from the company archive on " + server),
+                     what + company.err);
             QCOMPARE(company.err.count('\n'), local.err.count('\n') + 1);
         }
         QCOMPARE(Run(QStringList{"verify", "edited.htm"} + pc).status, 8);
 
         for (const QString& id : QStringList{"1", "4"}) {
-            QCOMPARE(Run(QStringList{"archive", "export", id, "-o", "local" + id + ".htm", "--local"} + pc).status, 0);
-            QCOMPARE(Run(QStringList{"archive", "export", id, "-o", "company" + id + ".htm"} + pc).status, 0);
+            QCOMPARE(
+                Run(QStringList{"archive", "export", id, "-o", "local" + id + ".htm", "--local"} +
+                    pc)
+                    .status,
+                0);
+            QCOMPARE(Run(QStringList{"archive", "export", id, "-o", "company" + id + ".htm"} + pc)
+                         .status,
+                     0);
             QCOMPARE(ReadAll(Path("company" + id + ".htm")), ReadAll(Path("local" + id + ".htm")));
         }
         QCOMPARE(ReadAll(Path("company1.htm")), ReadAll(Path("r.htm")));
@@ -189,13 +199,18 @@ private slots:
 
         pg_->Stop();
         qputenv("TAVELIN_PC_NAME", "PC-A");
-        CliResult r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
-                                      "a.htm", "--sync-timeout", "2"} + pcA);
+        CliResult r =
+            Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
+                            "a.htm", "--sync-timeout", "2"} +
+                pcA);
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains("Downloads not yet sent to the company server: 1; they will be sent later"),
+        QVERIFY2(r.err.contains(
+                     "Downloads not yet sent to the company server: 1; they will be sent later"),
                  r.err.constData());
         qputenv("TAVELIN_PC_NAME", "PC-B");
-        r = Run(QStringList{"download", "--port", QString::fromStdString(welderB.LinkPath(4)), "-o", "b.htm"} + pcB);
+        r = Run(QStringList{"download", "--port", QString::fromStdString(welderB.LinkPath(4)), "-o",
+                            "b.htm"} +
+                pcB);
         QCOMPARE(r.status, 0);
         QVERIFY(r.err.contains("they will be sent later"));
         r = Run(QStringList{"archive", "list"} + pcB);
@@ -213,14 +228,17 @@ private slots:
         QCOMPARE(r.out.count(")  PC-A | Zgrzewarka"), 12);
         QCOMPARE(r.out.count(")  PC-B | "), 9);
         // Online, a download goes to the server at once.
-        r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o", "a2.htm"} + pcA);
+        r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
+                            "a2.htm"} +
+                pcA);
         QCOMPARE(r.status, 0);
         QVERIFY2(!r.err.contains("later"), r.err.constData());
         r = Run(QStringList{"archive", "check"} + pcA);
         QCOMPARE(r.out, QByteArray("Archive intact: 3 entries, chains (PCs): 2.\n"));
         r = Run(QStringList{"verify", "b.htm"} + pcA);
         QCOMPARE(r.status, 0);
-        QCOMPARE(pg_->Exec(DbName(server).toStdString(), "SELECT count(*) FROM tavelin.fusions"), std::string("21"));
+        QCOMPARE(pg_->Exec(DbName(server).toStdString(), "SELECT count(*) FROM tavelin.fusions"),
+                 std::string("21"));
     }
 
     // Four programs, each with its own local archive, download from four
@@ -230,12 +248,14 @@ private slots:
         const std::string server = pg_->CreateDatabase();
         const auto shared = tav::test::SampleRecords(40, 21);
         std::vector<std::unique_ptr<SimHarness>> welders;
-        welders.push_back(std::make_unique<SimHarness>(Welder(shared, tav::sim::Language::Polish, 3)));
-        welders.push_back(std::make_unique<SimHarness>(Welder(shared, tav::sim::Language::Polish, 4)));
         welders.push_back(
-            std::make_unique<SimHarness>(Welder(tav::test::SampleRecords(30, 22), tav::sim::Language::Polish, 5)));
+            std::make_unique<SimHarness>(Welder(shared, tav::sim::Language::Polish, 3)));
         welders.push_back(
-            std::make_unique<SimHarness>(Welder(tav::test::SampleRecords(50, 23), tav::sim::Language::English, 6)));
+            std::make_unique<SimHarness>(Welder(shared, tav::sim::Language::Polish, 4)));
+        welders.push_back(std::make_unique<SimHarness>(
+            Welder(tav::test::SampleRecords(30, 22), tav::sim::Language::Polish, 5)));
+        welders.push_back(std::make_unique<SimHarness>(
+            Welder(tav::test::SampleRecords(50, 23), tav::sim::Language::English, 6)));
 
         std::vector<std::unique_ptr<QProcess>> programs;
         for (int i = 0; i < 4; ++i) {
@@ -245,10 +265,11 @@ private slots:
             env.insert("TAVELIN_PC_NAME", QString("PC-%1").arg(i));
             program->setProcessEnvironment(env);
             const auto& welder = *welders[static_cast<std::size_t>(i)];
-            program->start(tav::test::CliProgram(),
-                           QStringList{"download", "--port", QString::fromStdString(welder.LinkPath(3 + i)), "-o",
-                                       QString("r%1.htm").arg(i)} +
-                               Pc(QString("pc%1.sqlite").arg(i), server));
+            program->start(
+                tav::test::CliProgram(),
+                QStringList{"download", "--port", QString::fromStdString(welder.LinkPath(3 + i)),
+                            "-o", QString("r%1.htm").arg(i)} +
+                    Pc(QString("pc%1.sqlite").arg(i), server));
             programs.push_back(std::move(program));
         }
         for (auto& program : programs) {
@@ -258,13 +279,16 @@ private slots:
         }
         const std::string db = DbName(server).toStdString();
         QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("4"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(DISTINCT pc_id) FROM tavelin.downloads"), std::string("4"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(DISTINCT pc_id) FROM tavelin.downloads"),
+                 std::string("4"));
         QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.fusions"), std::string("120"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"), std::string("160"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"),
+                 std::string("160"));
         const CliResult check = Run(QStringList{"archive", "check"} + Pc("pc0.sqlite", server));
         QCOMPARE(check.out, QByteArray("Archive intact: 4 entries, chains (PCs): 4.\n"));
         // The shared welder's fusions came through PC-0 and PC-1 both.
-        const CliResult fusions = Run(QStringList{"archive", "fusions", "--json"} + Pc("pc0.sqlite", server));
+        const CliResult fusions =
+            Run(QStringList{"archive", "fusions", "--json"} + Pc("pc0.sqlite", server));
         const QJsonArray hits = QJsonDocument::fromJson(fusions.out).array();
         QCOMPARE(hits.size(), 120);
         int twice = 0;
@@ -284,12 +308,15 @@ private slots:
             << QStringList{"archive", "list", "--server", "postgresql://clerk:secret@host/db"} << 2
             << "must not contain a password";
         QTest::newRow("timeout not a number")
-            << QStringList{"archive", "list", "--server", "postgresql:///x", "--sync-timeout", "soon"} << 2
-            << "--sync-timeout takes a number of seconds: soon";
+            << QStringList{"archive",         "list",           "--server",
+                           "postgresql:///x", "--sync-timeout", "soon"}
+            << 2 << "--sync-timeout takes a number of seconds: soon";
         QTest::newRow("negative timeout")
-            << QStringList{"download", "-o", "r.htm", "--server", "postgresql:///x", "--sync-timeout", "-1"} << 2
-            << "--sync-timeout";
-        QTest::newRow("local without a server") << QStringList{"archive", "list", "--local"} << 0 << "";
+            << QStringList{"download",       "-o", "r.htm", "--server", "postgresql:///x",
+                           "--sync-timeout", "-1"}
+            << 2 << "--sync-timeout";
+        QTest::newRow("local without a server")
+            << QStringList{"archive", "list", "--local"} << 0 << "";
     }
     void serverOptions() {
         QFETCH(QStringList, args);

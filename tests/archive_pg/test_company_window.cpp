@@ -21,7 +21,7 @@ using tav::test::WelderRig;
 class CompanyWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void companyServerInTheWindow() {
         PgServer& pg = PgServer::Shared();
         QTemporaryDir dir;
@@ -46,13 +46,15 @@ private slots:
         window.show();
         auto* status = window.findChild<QLabel*>(QStringLiteral("CompanyStatus"));
         QVERIFY(status != nullptr);
-        QTRY_VERIFY(status->text().startsWith("Downloads waiting to be sent: 1; last complete sending: none yet; "
-                                              "the last attempt failed: "));
+        QTRY_VERIFY(status->text().startsWith(
+            "Downloads waiting to be sent: 1; last complete sending: none yet; "
+            "the last attempt failed: "));
 
         pg.Start();
         sync->SendNow();
         QVERIFY(sync->WaitIdle(30));
-        QTRY_VERIFY(status->text().startsWith("Downloads waiting to be sent: 0; last complete sending: 20"));
+        QTRY_VERIFY(status->text().startsWith(
+            "Downloads waiting to be sent: 0; last complete sending: 20"));
         QCOMPARE(pg.Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("1"));
 
         form.DataModified = false;
@@ -68,7 +70,8 @@ private slots:
         window.findChild<QPushButton*>(QStringLiteral("CompanyServerSave"))->click();
         QVERIFY(status->text().startsWith("Invalid server address: "));
         QCOMPARE(sync->Server().toStdString(), uri);
-        QVERIFY(!QSettings(QStringLiteral("tavelin"), QStringLiteral("tavelin")).contains("archive/server"));
+        QVERIFY(!QSettings(QStringLiteral("tavelin"), QStringLiteral("tavelin"))
+                     .contains("archive/server"));
 
         qunsetenv("TAVELIN_SERVER");
         qputenv("TAVELIN_ARCHIVE", "off");

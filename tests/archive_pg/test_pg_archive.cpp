@@ -37,12 +37,13 @@ std::string Hex(const std::string& bytes) {
 // compare in one QCOMPARE with a readable difference.
 std::string Dump(const StoredDownload& d) {
     std::ostringstream out;
-    out << d.id << ' ' << d.uid << ' ' << d.pcId << ' ' << d.seq << ' ' << KindName(d.facts.kind) << ' '
-        << EndName(d.facts.end) << ' ' << Hex(d.facts.frame) << ' ' << Hex(d.facts.port) << ' '
-        << Hex(d.facts.device) << ' ' << d.facts.startedAt << ' ' << d.facts.endedAt << ' ' << Hex(d.facts.typeLine)
-        << ' ' << d.facts.announced << ' ' << d.facts.received << ' ' << int(d.facts.interfaceLanguage) << ' '
-        << d.facts.programVersion << ' ' << Hex(d.facts.bytes) << ' ' << d.bytesSha256 << ' ' << d.contentSha256
-        << ' ' << d.prevChainSha256 << ' ' << d.chainSha256 << ' ' << Hex(d.note) << '\n';
+    out << d.id << ' ' << d.uid << ' ' << d.pcId << ' ' << d.seq << ' ' << KindName(d.facts.kind)
+        << ' ' << EndName(d.facts.end) << ' ' << Hex(d.facts.frame) << ' ' << Hex(d.facts.port)
+        << ' ' << Hex(d.facts.device) << ' ' << d.facts.startedAt << ' ' << d.facts.endedAt << ' '
+        << Hex(d.facts.typeLine) << ' ' << d.facts.announced << ' ' << d.facts.received << ' '
+        << int(d.facts.interfaceLanguage) << ' ' << d.facts.programVersion << ' '
+        << Hex(d.facts.bytes) << ' ' << d.bytesSha256 << ' ' << d.contentSha256 << ' '
+        << d.prevChainSha256 << ' ' << d.chainSha256 << ' ' << Hex(d.note) << '\n';
     for (const FusionRecord& r : d.fusions) {
         out << Hex(r.siteId) << ' ' << Hex(r.line);
         for (const std::string& cell : r.cells) {
@@ -56,9 +57,9 @@ std::string Dump(const StoredDownload& d) {
 std::string Dump(const std::vector<DownloadSummary>& list) {
     std::ostringstream out;
     for (const DownloadSummary& d : list) {
-        out << d.id << ' ' << d.uid << ' ' << KindName(d.kind) << ' ' << EndName(d.end) << ' ' << d.startedAt << ' '
-            << Hex(d.typeLine) << ' ' << d.announced << ' ' << d.received << ' ' << d.bytesSha256 << ' '
-            << Hex(d.note) << '\n';
+        out << d.id << ' ' << d.uid << ' ' << KindName(d.kind) << ' ' << EndName(d.end) << ' '
+            << d.startedAt << ' ' << Hex(d.typeLine) << ' ' << d.announced << ' ' << d.received
+            << ' ' << d.bytesSha256 << ' ' << Hex(d.note) << '\n';
     }
     return out.str();
 }
@@ -66,9 +67,10 @@ std::string Dump(const std::vector<DownloadSummary>& list) {
 std::string Dump(const std::vector<FusionHit>& hits) {
     std::ostringstream out;
     for (const FusionHit& h : hits) {
-        out << h.index.key << ' ' << h.index.cellsKey << ' ' << h.index.dateIso << ' ' << Hex(h.index.time) << ' '
-            << Hex(h.index.number) << ' ' << Hex(h.index.operatorNr) << ' ' << Hex(h.index.evaluation) << ' '
-            << Hex(h.typeLine) << ' ' << h.pcId << ' ' << Hex(h.record.siteId) << ' ' << Hex(h.record.line);
+        out << h.index.key << ' ' << h.index.cellsKey << ' ' << h.index.dateIso << ' '
+            << Hex(h.index.time) << ' ' << Hex(h.index.number) << ' ' << Hex(h.index.operatorNr)
+            << ' ' << Hex(h.index.evaluation) << ' ' << Hex(h.typeLine) << ' ' << h.pcId << ' '
+            << Hex(h.record.siteId) << ' ' << Hex(h.record.line);
         for (const std::int64_t id : h.downloads) {
             out << ' ' << id;
         }
@@ -89,8 +91,8 @@ std::string Dump(const CheckReport& report) {
 std::string Dump(const std::vector<StatsRow>& rows) {
     std::ostringstream out;
     for (const StatsRow& r : rows) {
-        out << Hex(r.group) << ' ' << r.fusions << ' ' << r.accepted << ' ' << r.rejected << ' ' << r.code1 << ' '
-            << r.code2 << ' ' << r.code3 << ' ' << r.shortTime << '\n';
+        out << Hex(r.group) << ' ' << r.fusions << ' ' << r.accepted << ' ' << r.rejected << ' '
+            << r.code1 << ' ' << r.code2 << ' ' << r.code3 << ' ' << r.shortTime << '\n';
     }
     return out.str();
 }
@@ -129,10 +131,10 @@ SendOptions Quick(const std::string& name = "pc") {
 class TestPgArchive : public QObject {
     Q_OBJECT
 
-private:
+  private:
     PgServer* pg_ = nullptr;
 
-private slots:
+  private slots:
     void initTestCase() {
         try {
             pg_ = &PgServer::Shared();
@@ -150,7 +152,8 @@ private slots:
         const auto storeA = SampleRecords(40, 11);
         const auto storeB = SampleRecords(25, 12, 2);
         StoreDownload(*pc.archive, TableDownloadOf(storeA, Stamp(5, 8)));
-        StoreDownload(*pc.archive, TableDownloadOf(storeB, Stamp(6, 9), tav::sim::Language::Polish));
+        StoreDownload(*pc.archive,
+                      TableDownloadOf(storeB, Stamp(6, 9), tav::sim::Language::Polish));
         // The same welder memory again: the same fusions, a second download.
         StoreDownload(*pc.archive, TableDownloadOf(storeA, Stamp(7, 10)));
         DownloadFacts cut = TableDownloadOf(storeB, Stamp(8, 11));
@@ -196,15 +199,22 @@ private slots:
             {"from, to", with([](FusionFilter& f) { f.from = "2009-03-10", f.to = "2009-04-01"; })},
             {"to", with([](FusionFilter& f) { f.to = "2009-03-15"; })},
             {"operator", with([&](FusionFilter& f) { f.operatorNr = someOperator; })},
-            {"evaluation", with([](FusionFilter& f) { f.evaluations = {"+", "2"}; })},
+            {"evaluation", with([](FusionFilter& f) {
+                 f.evaluations = {"+", "2"};
+             })},
             {"limit", with([](FusionFilter& f) { f.limit = 7; })},
-            {"nothing", with([](FusionFilter& f) { f.site = std::string("\xa3" "ASK"); })},
+            {"nothing", with([](FusionFilter& f) {
+                 f.site = std::string(
+                     "\xa3"
+                     "ASK");
+             })},
         };
         for (const auto& [name, filter] : filters) {
             const std::string expected = Dump(local.SearchFusions(filter));
             QVERIFY2(!expected.empty() || std::string(name) == "nothing", name);
             QVERIFY2(Dump(server.SearchFusions(filter)) == expected, name);
-            QCOMPARE(Dump(Statistics(server, filter, StatsBy::Site)), Dump(Statistics(local, filter, StatsBy::Site)));
+            QCOMPARE(Dump(Statistics(server, filter, StatsBy::Site)),
+                     Dump(Statistics(local, filter, StatsBy::Site)));
         }
         const std::vector<FusionHit> all = local.SearchFusions({});
         QVERIFY(all.size() >= storeA.size() + storeB.size());
@@ -213,7 +223,8 @@ private slots:
         const FusionIndex& at = all[45].index;
         QCOMPARE(Dump(server.FusionsAt(at.dateIso, at.time, at.number)),
                  Dump(local.FusionsAt(at.dateIso, at.time, at.number)));
-        QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)), Dump(Statistics(local, {}, StatsBy::Month)));
+        QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)),
+                 Dump(Statistics(local, {}, StatsBy::Month)));
 
         const CheckReport check = CheckArchive(server);
         QVERIFY2(check.Intact(), Dump(check).c_str());
@@ -294,7 +305,8 @@ private slots:
         for (int p = 0; p < 4; ++p) {
             pcs.push_back(std::make_unique<LocalPc>());
             // PCs 0 and 1 read the same welder, each three times.
-            const auto store = SampleRecords(60, static_cast<std::uint32_t>(100 + (p == 1 ? 0 : p)));
+            const auto store =
+                SampleRecords(60, static_cast<std::uint32_t>(100 + (p == 1 ? 0 : p)));
             for (int d = 0; d < 3; ++d) {
                 StoreDownload(*pcs.back()->archive, TableDownloadOf(store, Stamp(10 + d, 8 + p)));
             }
@@ -308,7 +320,8 @@ private slots:
             const std::string path = pcs[static_cast<std::size_t>(p)]->path;
             threads.emplace_back([&outcomes, path, uri, p] {
                 SqliteArchive local(path);
-                outcomes[static_cast<std::size_t>(p)] = SendPending(local, uri, Quick("pc" + std::to_string(p)));
+                outcomes[static_cast<std::size_t>(p)] =
+                    SendPending(local, uri, Quick("pc" + std::to_string(p)));
             });
         }
         for (std::thread& t : threads) {
@@ -332,9 +345,11 @@ private slots:
         // of the two PCs; any other in the three of its PC.
         const std::vector<FusionHit> hits = server.SearchFusions({});
         QCOMPARE(hits.size(), fusionKeys.size());
-        QCOMPARE(std::count_if(hits.begin(), hits.end(), [](const FusionHit& h) { return h.downloads.size() == 6; }),
+        QCOMPARE(std::count_if(hits.begin(), hits.end(),
+                               [](const FusionHit& h) { return h.downloads.size() == 6; }),
                  std::ptrdiff_t{60});
-        QCOMPARE(std::count_if(hits.begin(), hits.end(), [](const FusionHit& h) { return h.downloads.size() == 3; }),
+        QCOMPARE(std::count_if(hits.begin(), hits.end(),
+                               [](const FusionHit& h) { return h.downloads.size() == 3; }),
                  std::ptrdiff_t{120});
         for (const auto& pc : pcs) {
             QCOMPARE(SendPending(*pc->archive, uri, Quick()).sent, std::size_t{0});
@@ -350,11 +365,13 @@ private slots:
         const std::string db = DbName(uri);
         LocalPc pc;
         for (int d = 0; d < 3; ++d) {
-            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
+            StoreDownload(*pc.archive,
+                          TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
         }
         QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
         for (int d = 3; d < 6; ++d) {
-            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
+            StoreDownload(*pc.archive,
+                          TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
         }
 
         // Another session holds the chain heads, so the sender stops inside
@@ -367,8 +384,10 @@ private slots:
         sender.Kick();
         bool waiting = false;
         for (int i = 0; i < 1000 && !waiting; ++i) {
-            waiting = pg_->Exec(db, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                    "AND query LIKE '%chain_heads%'") != "0";
+            waiting =
+                pg_->Exec(db,
+                          "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                          "AND query LIKE '%chain_heads%'") != "0";
             if (!waiting) {
                 QTest::qWait(20);
             }
@@ -382,8 +401,10 @@ private slots:
 
         pg_->Start();
         QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("3"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"), std::string("600"));
-        QCOMPARE(pg_->Exec(db, "SELECT max(first_download) FROM tavelin.fusions"), std::string("3"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"),
+                 std::string("600"));
+        QCOMPARE(pg_->Exec(db, "SELECT max(first_download) FROM tavelin.fusions"),
+                 std::string("3"));
         {
             PgArchive server(uri, {});
             QVERIFY(CheckArchive(server).Intact());
@@ -405,27 +426,31 @@ private slots:
         const std::string db = DbName(uri);
         LocalPc pc;
         for (int d = 0; d < 3; ++d) {
-            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(10, 60 + d), Stamp(21, 8 + d)));
+            StoreDownload(*pc.archive,
+                          TableDownloadOf(SampleRecords(10, 60 + d), Stamp(21, 8 + d)));
         }
         QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
         PgArchive server(uri, {});
         const std::string pcId = pc.archive->PcId();
 
-        pg_->Exec(db, "UPDATE tavelin.downloads SET bytes = overlay(bytes placing '\\x00'::bytea from 300) "
-                      "WHERE seq = 2");
+        pg_->Exec(
+            db,
+            "UPDATE tavelin.downloads SET bytes = overlay(bytes placing '\\x00'::bytea from 300) "
+            "WHERE seq = 2");
         CheckReport check = CheckArchive(server);
         QVERIFY(!check.Intact());
         QCOMPARE(check.problems.front().pcId, pcId);
         QCOMPARE(check.problems.front().seq, std::int64_t{2});
         QCOMPARE(check.problems.front().what, std::string("bytes changed"));
 
-        pg_->Exec(db, "DELETE FROM tavelin.download_fusions WHERE download_id = 3;"
-                      "DELETE FROM tavelin.fusions WHERE first_download = 3;"
-                      "DELETE FROM tavelin.downloads WHERE id = 3");
+        pg_->Exec(db,
+                  "DELETE FROM tavelin.download_fusions WHERE download_id = 3;"
+                  "DELETE FROM tavelin.fusions WHERE first_download = 3;"
+                  "DELETE FROM tavelin.downloads WHERE id = 3");
         check = CheckArchive(server);
-        QVERIFY(std::any_of(check.problems.begin(), check.problems.end(), [](const CheckProblem& p) {
-            return p.seq == 3 && p.what == "entry missing";
-        }));
+        QVERIFY(std::any_of(
+            check.problems.begin(), check.problems.end(),
+            [](const CheckProblem& p) { return p.seq == 3 && p.what == "entry missing"; }));
     }
 };
 

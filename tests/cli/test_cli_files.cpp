@@ -1,11 +1,11 @@
 // tavelin-cli without a welder: the command line, help, report conversion and
 // the CSV and JSON writers.
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "core/RunTool.h"
 #include "cli/Export.h"
+#include "core/RunTool.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/GridData.h"
 #include "core/reports/ReportSnapshot.h"
@@ -37,7 +37,7 @@ QString Golden(const QString& name) {
 class CliFilesTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -56,7 +56,7 @@ private slots:
     void csvQuoting();
     void jsonEscapesControlCharacters();
 
-private:
+  private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
     void WriteFile(const QString& name, const QByteArray& bytes) {
         QFile file(Path(name));
@@ -78,9 +78,12 @@ void CliFilesTest::usageErrorsGive2_data() {
     QTest::newRow("bad language") << QStringList{"--lang", "de", "ports"};
     QTest::newRow("bad port") << QStringList{"find", "--port", "COM21"};
     QTest::newRow("port without number") << QStringList{"find", "--port", "ttyUSB0"};
-    QTest::newRow("from without to") << QStringList{"download", "--from", "2009-03-01", "-o", "x.htm"};
-    QTest::newRow("date form") << QStringList{"download", "--from", "2009-3-1", "--to", "2009-03-31", "-o", "x.htm"};
-    QTest::newRow("from after to") << QStringList{"download", "--from", "2009-04-01", "--to", "2009-03-31", "-o", "x.htm"};
+    QTest::newRow("from without to")
+        << QStringList{"download", "--from", "2009-03-01", "-o", "x.htm"};
+    QTest::newRow("date form") << QStringList{"download",   "--from", "2009-3-1", "--to",
+                                              "2009-03-31", "-o",     "x.htm"};
+    QTest::newRow("from after to")
+        << QStringList{"download", "--from", "2009-04-01", "--to", "2009-03-31", "-o", "x.htm"};
     QTest::newRow("stray argument") << QStringList{"find", "COM3"};
     QTest::newRow("convert with one file") << QStringList{"convert", "in.htm"};
     QTest::newRow("convert with three files") << QStringList{"convert", "a.htm", "b.htm", "c.htm"};
@@ -119,8 +122,8 @@ void CliFilesTest::helpForToolAndCommands() {
 
 void CliFilesTest::convertGoldenReportsGivesGoldenBytes_data() {
     QTest::addColumn<QString>("golden");
-    for (const char* name : {"report_0.htm", "report_1.htm", "report_2.htm", "report_3.htm",
-                             "report_4.htm"}) {
+    for (const char* name :
+         {"report_0.htm", "report_1.htm", "report_2.htm", "report_3.htm", "report_4.htm"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -210,21 +213,22 @@ void CliFilesTest::convertNeverOverwritesWithoutForce() {
 // asked otherwise, the document information set; a text file as text; the
 // exit statuses of convert.
 void CliFilesTest::convertToPdf() {
-    CliResult r = RunCliProgram({"convert", Golden("report_0.htm"), Path("r.pdf")},
-                                dir_->path(), {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    CliResult r = RunCliProgram({"convert", Golden("report_0.htm"), Path("r.pdf")}, dir_->path(),
+                                {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     QVERIFY2(r.status == 0, r.err);
     QVERIFY2(r.err.isEmpty(), r.err);
     const QString info = tav::test::RunTool("pdfinfo", {Path("r.pdf")});
     QVERIFY2(info.contains(QRegularExpression("Pages: +1\\n")), qPrintable(info));
     QVERIFY(info.contains("842 x 595 pts (A4)"));
-    QVERIFY(info.contains(QString::fromUtf8("Author:          Zakład Instalacji Wodnych Łódź & Syn")));
+    QVERIFY(
+        info.contains(QString::fromUtf8("Author:          Zakład Instalacji Wodnych Łódź & Syn")));
     QVERIFY(info.contains("Creator:         Tavelin 3.2"));
     const QString text = tav::test::RunTool("pdftotext", {"-layout", Path("r.pdf"), "-"});
     QVERIFY(text.contains(QString::fromUtf8("Trójnik 63")));
     QVERIFY(text.contains("Strona 1 z 1"));
 
-    r = RunCliProgram({"convert", "--paper", "letter", "--portrait", Golden("report_1.htm"),
-                       Path("letter.pdf")});
+    r = RunCliProgram(
+        {"convert", "--paper", "letter", "--portrait", Golden("report_1.htm"), Path("letter.pdf")});
     QVERIFY2(r.status == 0, r.err);
     QVERIFY(tav::test::RunTool("pdfinfo", {Path("letter.pdf")}).contains("612 x 792 pts (letter)"));
     QVERIFY(tav::test::RunTool("pdftotext", {Path("letter.pdf"), "-"}).contains("Page 1 of 1"));
@@ -248,12 +252,18 @@ void CliFilesTest::convertToPdf() {
 void CliFilesTest::csvQuoting_data() {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << "39.5" << "39.5";
-    QTest::newRow("blanks kept") << "  7" << "  7";
-    QTest::newRow("comma") << "6,3" << "\"6,3\"";
-    QTest::newRow("quotes") << "R \"63\"" << "\"R \"\"63\"\"\"";
-    QTest::newRow("line end") << "a\r\nb" << "\"a\r\nb\"";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "39.5"
+                           << "39.5";
+    QTest::newRow("blanks kept") << "  7"
+                                 << "  7";
+    QTest::newRow("comma") << "6,3"
+                           << "\"6,3\"";
+    QTest::newRow("quotes") << "R \"63\""
+                            << "\"R \"\"63\"\"\"";
+    QTest::newRow("line end") << "a\r\nb"
+                              << "\"a\r\nb\"";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void CliFilesTest::csvQuoting() {
@@ -285,7 +295,10 @@ void CliFilesTest::jsonEscapesControlCharacters() {
     const tav::records::GridData empty;
     const tav::reports::ReportSnapshot none{empty, "", "", "", "", "", 1};
     QCOMPARE(QJsonDocument::fromJson(Bytes(tav::cli::WriteJsonReport(none)))
-                 .object()["records"].toArray().size(), 0);
+                 .object()["records"]
+                 .toArray()
+                 .size(),
+             0);
     QCOMPARE(tav::cli::WriteCsvReport(none).find("\r\n"),
              tav::cli::WriteCsvReport(none).size() - 2);
 }

@@ -6,14 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
 
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +63,12 @@ struct Received {
     std::string downloadTime;
 
     tav::reports::ReportSnapshot Snapshot(const std::string& company) const {
-        return {grid,           company,        typeLine,
-                downloadTime,   state.PeriodFrom, state.PeriodTo,
+        return {grid,
+                company,
+                typeLine,
+                downloadTime,
+                state.PeriodFrom,
+                state.PeriodTo,
                 state.DocumentLanguage == -1 ? 1 : state.DocumentLanguage};
     }
 };
@@ -108,7 +112,7 @@ QJsonArray CsvRecords(const QString& path) {
 class CliWelderTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -128,7 +132,7 @@ private slots:
     void textHangUpGives7();
     void erase();
 
-private:
+  private:
     QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
     // A fresh directory for every test function.
     std::unique_ptr<QTemporaryDir> dir_;
@@ -205,11 +209,16 @@ void CliWelderTest::downloadWritesWhatTheWindowWrites_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("html, Polish welder") << "all.htm" << 0 << "" << "";
-    QTest::newRow("text report, English welder") << "all.txt" << 1 << "" << "";
-    QTest::newRow("html, Czech welder") << "all.html" << 2 << "" << "";
-    QTest::newRow("period, html") << "period.htm" << 0 << "2009-03-15" << "2009-03-15";
-    QTest::newRow("period, text report") << "period.txt" << 3 << "2009-03-16" << "2009-03-31";
+    QTest::newRow("html, Polish welder") << "all.htm" << 0 << ""
+                                         << "";
+    QTest::newRow("text report, English welder") << "all.txt" << 1 << ""
+                                                 << "";
+    QTest::newRow("html, Czech welder") << "all.html" << 2 << ""
+                                        << "";
+    QTest::newRow("period, html") << "period.htm" << 0 << "2009-03-15"
+                                  << "2009-03-15";
+    QTest::newRow("period, text report") << "period.txt" << 3 << "2009-03-16"
+                                         << "2009-03-31";
 }
 
 void CliWelderTest::downloadWritesWhatTheWindowWrites() {
@@ -220,7 +229,8 @@ void CliWelderTest::downloadWritesWhatTheWindowWrites() {
     const auto lang = static_cast<tav::sim::Language>(language);
     SimHarness sim(WithRecords(SmallStore(), lang));
 
-    QStringList args = {"download", "--company", "Zakład Łódź & <Syn>", "-o", Path(qPrintable(file))};
+    QStringList args = {"download", "--company", "Zakład Łódź & <Syn>", "-o",
+                        Path(qPrintable(file))};
     std::optional<tav::sim::Period> period;
     if (!from.isEmpty()) {
         args << "--from" << from << "--to" << to;
@@ -232,11 +242,10 @@ void CliWelderTest::downloadWritesWhatTheWindowWrites() {
     const CliResult r = RunCliProgram(args);
     QVERIFY2(r.status == 0, r.err);
 
-    const Received received =
-        FromAnswer(tav::sim::TableAnswer(SmallStore(), lang, kStamp, period));
+    const Received received = FromAnswer(tav::sim::TableAnswer(SmallStore(), lang, kStamp, period));
     const auto snapshot = received.Snapshot(tav::cp1250::FromUtf8("Zakład Łódź & <Syn>"));
     const std::string expected = file.contains("htm") ? tav::reports::WriteHtmlReport(snapshot)
-                                                       : tav::reports::WriteTextReport(snapshot);
+                                                      : tav::reports::WriteTextReport(snapshot);
     QCOMPARE(ReadAll(Path(qPrintable(file))), Bytes(expected));
     QVERIFY(received.state.RecordsParsed > 0);
 }
@@ -384,7 +393,8 @@ void CliWelderTest::textDownloads() {
     // download shows the bytes outside 32..124 as blanks.
     CliResult r = RunCliProgram({"text", "-o", Path("fusions")});
     QVERIFY2(r.status == 0, r.err);
-    std::vector<std::string> lines = tav::sim::TableAnswer(store, tav::sim::Language::Polish, kStamp);
+    std::vector<std::string> lines =
+        tav::sim::TableAnswer(store, tav::sim::Language::Polish, kStamp);
     for (std::string& line : lines) {
         for (char& c : line) {
             const auto value = static_cast<signed char>(c);
@@ -416,9 +426,11 @@ void CliWelderTest::textHangUpGives7() {
     QCOMPARE(r.status, 7);
     // The failure point is the call that met the hang-up first: asking for
     // the bytes waiting (18) or reading (10).
-    QVERIFY2(r.err.contains("Serial port error 1") && r.err.contains(": Input/output error"), r.err);
+    QVERIFY2(r.err.contains("Serial port error 1") && r.err.contains(": Input/output error"),
+             r.err);
     QVERIFY2(r.err.contains("Lines received: 3\n"), r.err);
-    std::vector<std::string> lines = tav::sim::TableAnswer(store, tav::sim::Language::Polish, kStamp);
+    std::vector<std::string> lines =
+        tav::sim::TableAnswer(store, tav::sim::Language::Polish, kStamp);
     lines.resize(3);
     QCOMPARE(ReadAll(Path("cut.txt")), Bytes(tav::reports::WriteTextViewCopy(lines)));
 }

@@ -8,8 +8,8 @@
 #include "CliRun.h"
 #include "core/SimHarness.h"
 #include "core/TestClock.h"
-#include "gui/WindowFixture.h"
 #include "core/reports/TextReport.h"
+#include "gui/WindowFixture.h"
 #include "sim/Lines.h"
 #include "sim/Records.h"
 
@@ -27,7 +27,8 @@ constexpr const char* kStamp = "2009.05.04 12:00";
 tav::sim::RecordStore Store() {
     return tav::sim::ParseRecordText(
         "site 1024\n"
-        "2009.03.15;07:42;1;12;A;ZKP;R\xA0" "6,3;39.5;39.4;120;120;10;10;21;1.25;+\n"
+        "2009.03.15;07:42;1;12;A;ZKP;R\xA0"
+        "6,3;39.5;39.4;120;120;10;10;21;1.25;+\n"
         "2009.03.15;08:05;1;13;M;ZKP;T 90;39.5;39.6;95;95;8;8;21;0.84;-\n",
         "nbsp");
 }
@@ -50,9 +51,8 @@ class TestCliWindowText : public QObject {
 
         // The tool first (it waits the welder's full 10 s of silence), while
         // the window does not hold the port yet.
-        const tav::test::CliResult r =
-            RunCliProgram({QStringLiteral("text"), QStringLiteral("--memory"),
-                           QStringLiteral("-o"), fromTool});
+        const tav::test::CliResult r = RunCliProgram(
+            {QStringLiteral("text"), QStringLiteral("--memory"), QStringLiteral("-o"), fromTool});
         QVERIFY2(r.status == 0, r.err.constData());
 
         {

@@ -21,10 +21,10 @@ using ::tav::records::ReceptionEnd;
 class FaultTest : public QObject {
     Q_OBJECT
 
-protected:
+  protected:
     std::optional<FaultyWelder> welder;
 
-private slots:
+  private slots:
     void init() { welder.emplace(); }
     void cleanup() { welder.reset(); }
 };

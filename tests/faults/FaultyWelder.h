@@ -112,7 +112,7 @@ inline Faults Talker() {
 // The table download's sink as the window runs it: every line applied to
 // the record table.
 class TableSink final : public tav::records::TableLineSink {
-public:
+  public:
     TableSink() {
         state.NextRecordRow = 1;
         state.LastLineTick = tav::GetTickCount();
@@ -128,7 +128,7 @@ public:
 };
 
 class TextSink final : public tav::link::TextLineSink {
-public:
+  public:
     void AddLine(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
@@ -146,7 +146,7 @@ struct Link {
 // The welder of one test row: 8 generated records on two sites, a fixed
 // download time, published as COM3.
 class FaultyWelder {
-public:
+  public:
     FaultyWelder() {
         SimHarness::Options options;
         options.records = Store();
@@ -185,7 +185,7 @@ public:
         QCOMPARE(tav::link::QueryRecordCount(true, link.port, link.rx), kRecords);
     }
 
-private:
+  private:
     std::optional<SimHarness> harness_;
 };
 

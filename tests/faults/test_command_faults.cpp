@@ -6,10 +6,10 @@
 // program gives for it (or none), keep what it had received, and leave the
 // window usable: once the fault is over, the connect command finds the
 // welder again and the same command then works.
-#include <QPlainTextEdit>
-#include <QTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -17,12 +17,12 @@
 #include <optional>
 
 #include "FaultyWelder.h"
-#include "gui/WindowFixture.h"
-#include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
 #include "desktop/dialogs/MonthCalendar.h"
+#include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/mainwindow/Form1.h"
+#include "gui/WindowFixture.h"
 
 using namespace tav::test::faults;
 using tav::sim::Faults;
@@ -38,8 +38,8 @@ const QString kNotResponding =
 // A lost link (cable pulled, welder off): the start of its one message.
 const QString kLinkLost = QStringLiteral(
     "The connection to the welder was lost (cable unplugged or welder switched off). ");
-const QString kEraseFailed = QStringLiteral(
-    "Unable to erase welder's memory! Check the cable or turn off/on the welder!");
+const QString kEraseFailed =
+    QStringLiteral("Unable to erase welder's memory! Check the cable or turn off/on the welder!");
 const QString kErased = QStringLiteral("Welder's memory erased!");
 const QString kHeaderWarning =
     QStringLiteral("Not all fusion data have been downloaded. Try again!");
@@ -114,7 +114,8 @@ class CommandFaults : public QObject {
                 break;
         }
         QStringList texts = Platform().MessageTexts();
-        if (command == Command::Erase && !texts.isEmpty() && texts.front().startsWith(kEraseQuestion)) {
+        if (command == Command::Erase && !texts.isEmpty() &&
+            texts.front().startsWith(kEraseQuestion)) {
             texts.removeFirst();  // the question answered Yes
         }
         return texts;
@@ -155,7 +156,6 @@ class CommandFaults : public QObject {
             << period << StallAfter(0, 3000) << false << kNotResponding << 0;
         QTest::newRow("period: answered as the memory dump")
             << period << AnswerAs("TZD", "TZK") << false << kNotResponding << 0;
-
     }
 
     void OtherRows() {
@@ -178,8 +178,7 @@ class CommandFaults : public QObject {
             << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 2;
 
         const auto erase = Command::Erase;
-        QTest::newRow("erase: cable pulled out")
-            << erase << Faults{} << true << kEraseFailed << -1;
+        QTest::newRow("erase: cable pulled out") << erase << Faults{} << true << kEraseFailed << -1;
         QTest::newRow("erase: garbage before the reply")
             << erase << GarbagePrefix(3) << false << kEraseFailed << -1;
         QTest::newRow("erase: answered as identify")
@@ -187,21 +186,20 @@ class CommandFaults : public QObject {
         QTest::newRow("erase: silent") << erase << Silent() << false << kEraseFailed << -1;
 
         const auto connect = Command::Connect;
-        QTest::newRow("connect: cable pulled out") << connect << Faults{} << true << QString()
-                                                   << -1;
+        QTest::newRow("connect: cable pulled out")
+            << connect << Faults{} << true << QString() << -1;
         QTest::newRow("connect: garbage before every answer")
             << connect << GarbagePrefix(4) << false << QString() << -1;
         QTest::newRow("connect: identify answered as the count")
             << connect << AnswerAs("TZA", "TZF") << false << QString() << -1;
-        QTest::newRow("connect: no type line")
-            << connect << [] {
-                   Faults f;
-                   f.noTypeLine = true;
-                   return f;
-               }() << false << QString() << -1;
+        QTest::newRow("connect: no type line") << connect << [] {
+            Faults f;
+            f.noTypeLine = true;
+            return f;
+        }() << false << QString() << -1;
     }
 
-private slots:
+  private slots:
     void init() {
         fx.emplace(tav::test::WindowFixture::MakeConfig(1, ""));  // English
         welder.emplace();
@@ -284,11 +282,12 @@ private slots:
         }
         if (message == kLinkLost && kept > 0) {
             if (command == Command::AllRecords) {
-                QCOMPARE(shown.front(),
-                         kLinkLost + QStringLiteral("%1 of %2 records were received; the table is "
-                                                    "incomplete. Check the cable and connect again.")
-                                         .arg(kept)
-                                         .arg(kRecords));
+                QCOMPARE(
+                    shown.front(),
+                    kLinkLost + QStringLiteral("%1 of %2 records were received; the table is "
+                                               "incomplete. Check the cable and connect again.")
+                                    .arg(kept)
+                                    .arg(kRecords));
             }
             QVERIFY(Form().DataModified);
             QVERIFY(Form().DataIncomplete());
@@ -319,7 +318,8 @@ private slots:
         if (command == Command::AllRecords || command == Command::Period) {
             QCOMPARE(FilledRows(), kRecords);
         } else if (command == Command::AllFusionsText) {
-            QCOMPARE(PulpitLines(), static_cast<int>(AnswerLines(tav::link::kAllRecordsTemplate).size()));
+            QCOMPARE(PulpitLines(),
+                     static_cast<int>(AnswerLines(tav::link::kAllRecordsTemplate).size()));
         }
     }
 };

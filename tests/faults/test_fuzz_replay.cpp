@@ -23,7 +23,7 @@ const QString kSource = QStringLiteral(TAVELIN_SOURCE_DIR);
 class FuzzReplay : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void replay_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("path");
@@ -45,7 +45,8 @@ private slots:
                         continue;
                     }
                     regressions += folder.contains(QLatin1String("/regressions/")) ? 1 : 0;
-                    const QString tag = name + "/" + QDir(kSource).relativeFilePath(dir.filePath(file));
+                    const QString tag =
+                        name + "/" + QDir(kSource).relativeFilePath(dir.filePath(file));
                     QTest::newRow(qPrintable(tag)) << name << dir.filePath(file);
                 }
             }
@@ -79,13 +80,13 @@ private slots:
         QTest::addColumn<QByteArray>("lastSite");
         const QByteArray marker = "<!morvalentfusionreport1/morvalentfusionreport>\r\n";
         QTest::newRow("comment alone") << marker + "<!lok1/lok>\r\n" << 1 << QByteArray("1");
-        QTest::newRow("cells before the comment")
-            << marker + "<data>x</data>\r\n<!lok7/lok>\r\n" << 1 << QByteArray("7");
+        QTest::newRow("cells before the comment") << marker + "<data>x</data>\r\n<!lok7/lok>\r\n"
+                                                  << 1 << QByteArray("7");
         QTest::newRow("a full row, then a bare comment")
             << marker + "<!lok1/lok>\r\n<data>d</data>\r\n<ocena>+</ocena>\r\n<!lok2/lok>\r\n"
             << 2 << QByteArray("2");
-        QTest::newRow("cell on the comment's line")
-            << marker + "<!lok3/lok><czas>t</czas>\r\n" << 1 << QByteArray("3");
+        QTest::newRow("cell on the comment's line") << marker + "<!lok3/lok><czas>t</czas>\r\n"
+                                                    << 1 << QByteArray("3");
     }
 
     void damagedReportEnds() {

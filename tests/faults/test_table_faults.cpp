@@ -12,7 +12,7 @@ using namespace tav::test::faults;
 class TableFaults : public FaultTest {
     Q_OBJECT
 
-private slots:
+  private slots:
     // Both table downloads' reception ("TZC"; "TZD" is received the same
     // way) under faults in the answer: how it ends, the records it kept.
     void tableDownload_data() {
@@ -25,8 +25,8 @@ private slots:
         QTest::newRow("no fault") << Faults{} << "end of data" << kRecords << true << false;
         QTest::newRow("cable pulled out after line 8")
             << HangUpAfter(8) << "error" << RecordsInFirstLines(8) << true << false;
-        QTest::newRow("cable pulled out before the answer") << HangUpAfter(0) << "error" << 0
-                                                           << false << false;
+        QTest::newRow("cable pulled out before the answer")
+            << HangUpAfter(0) << "error" << 0 << false << false;
         QTest::newRow("stall past the silence limit after line 12")
             << StallAfter(12, 1500) << "silence" << RecordsInFirstLines(12) << true << true;
         QTest::newRow("stall within the silence limit after line 12")
@@ -62,10 +62,18 @@ private slots:
                 tav::WaitMs(tav::link::kSettleMs);
                 sink.state.LastLineTick = tav::GetTickCount();
                 switch (tav::records::ReceiveTableLines(link.port, link.rx, sink)) {
-                    case ReceptionEnd::EndOfData: outcome = "end of data"; break;
-                    case ReceptionEnd::NoData: outcome = "no data"; break;
-                    case ReceptionEnd::Silence: outcome = "silence"; break;
-                    case ReceptionEnd::Cancelled: outcome = "cancelled"; break;
+                    case ReceptionEnd::EndOfData:
+                        outcome = "end of data";
+                        break;
+                    case ReceptionEnd::NoData:
+                        outcome = "no data";
+                        break;
+                    case ReceptionEnd::Silence:
+                        outcome = "silence";
+                        break;
+                    case ReceptionEnd::Cancelled:
+                        outcome = "cancelled";
+                        break;
                 }
             } catch (const ECommError& e) {
                 QCOMPARE(e.Failure(), CommFailure::Read);  // the table download reads byte by byte

@@ -12,7 +12,7 @@ using namespace tav::test::faults;
 class TextFaults : public FaultTest {
     Q_OBJECT
 
-private slots:
+  private slots:
     // Both text downloads' reception under faults: how it ends and the lines
     // it kept. The whole-memory download waits 10 s of silence for its end,
     // so its clock runs four times real speed (a stall of 1.5 s is then 6 s,
@@ -38,8 +38,7 @@ private slots:
             << memory << HangUpAfter(3) << true << 3;
         QTest::newRow("whole memory: stall within the silence limit")
             << memory << StallAfter(3, 1500) << false << -1;
-        QTest::newRow("whole memory: garbage lines")
-            << memory << GarbageLines(40) << false << -3;
+        QTest::newRow("whole memory: garbage lines") << memory << GarbageLines(40) << false << -3;
         QTest::newRow("whole memory: answered as the table")
             << memory << AnswerAs("TZK", "TZC") << false << -4;
     }
@@ -77,16 +76,17 @@ private slots:
         {
             Link link;
             try {
-                tav::link::SendCommandFrame(link.port, link.rx,
-                                            tav::link::MakeFrame(tav::link::TextDownloadTemplate(kind)));
+                tav::link::SendCommandFrame(
+                    link.port, link.rx,
+                    tav::link::MakeFrame(tav::link::TextDownloadTemplate(kind)));
                 tav::WaitMs(tav::link::kSettleMs);
                 tav::link::ReceiveTextLines(link.port, link.rx, kind, accumulator, sink);
             } catch (const ECommError& e) {
                 // The hang-up is seen by the look at the input queue or by
                 // the read.
-                QVERIFY2(e.Failure() == CommFailure::Read ||
-                             e.Failure() == CommFailure::BytesWaiting,
-                         qPrintable(QString::number(e.Code)));
+                QVERIFY2(
+                    e.Failure() == CommFailure::Read || e.Failure() == CommFailure::BytesWaiting,
+                    qPrintable(QString::number(e.Code)));
                 failed = true;
             }
         }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/SimHarness.h"
-#include "gui/WindowFixture.h"
-#include "desktop/dialogs/Wyszukaj.h"
 #include "core/platform/Tick.h"
+#include "desktop/dialogs/Wyszukaj.h"
+#include "gui/WindowFixture.h"
 
 namespace tav::test {
 

@@ -19,7 +19,7 @@
 namespace tav::test {
 
 class PtyLine {
-public:
+  public:
     PtyLine() {
         qputenv("TAVELIN_PORTS", dir.path().toLocal8Bit());
         published = pty.Publish(dir.filePath("COM3").toStdString());

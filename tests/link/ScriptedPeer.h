@@ -19,7 +19,7 @@
 namespace tav::test {
 
 class ScriptedPeer {
-public:
+  public:
     explicit ScriptedPeer(tav::sim::PtyPair& pty) : pty_(pty) {}
     ~ScriptedPeer() { Stop(); }
     ScriptedPeer(const ScriptedPeer&) = delete;
@@ -47,7 +47,7 @@ public:
         return frames_;
     }
 
-private:
+  private:
     struct Reply {
         std::string bytes;
         int delayMs = 0;

@@ -30,7 +30,11 @@ namespace {
 
 using PortOp = std::function<void(TCommPort&)>;
 
-int OpenDescriptors() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+int OpenDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd")
+                                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                                .size());
+}
 
 // Runs `op` and returns the ECommError it threw; fails the test when it
 // threw nothing.
@@ -65,7 +69,7 @@ const std::string kAwkward("\x00\x03\x0A\x0D\x11\x13\x7F\xFF", 8);
 class TestCommPort : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void bytesPassUnchangedBothWays() {
         PtyLine line;
         QVERIFY(line.published);
@@ -326,10 +330,10 @@ private slots:
             std::array<std::uint8_t, 10000> b;
             p.ReadBuffer(b.data(), 10000);
         }) << CommFailure::Read;
-        QTest::newRow("BytesWaiting") << PortOp([](TCommPort& p) { p.BytesWaiting(); })
-                                      << CommFailure::BytesWaiting;
-        QTest::newRow("WriteByte") << PortOp([](TCommPort& p) { p.WriteByte(1); })
-                                   << CommFailure::Write;
+        QTest::newRow("BytesWaiting")
+            << PortOp([](TCommPort& p) { p.BytesWaiting(); }) << CommFailure::BytesWaiting;
+        QTest::newRow("WriteByte")
+            << PortOp([](TCommPort& p) { p.WriteByte(1); }) << CommFailure::Write;
     }
     void hungUpLineFails() {
         QFETCH(PortOp, op);

@@ -453,13 +453,14 @@ class TestConnect : public QObject {
         QTest::addColumn<QString>("denied");
         QTest::newRow("English") << 1 << kNotRespondingEn
                                  << QStringLiteral(" is used by another program.")
-                                 << QStringLiteral(": permission denied. Add your user to the "
-                                                   "'dialout' group and log in again.");
+                                 << QStringLiteral(
+                                        ": permission denied. Add your user to the "
+                                        "'dialout' group and log in again.");
         QTest::newRow("Polish")
-            << 0 << kNotRespondingPl
-            << QStringLiteral(" jest u\u017Cywany przez inny program.")
-            << QStringLiteral(": brak uprawnie\u0144. Dodaj swojego u\u017Cytkownika do grupy "
-                              "'dialout' i zaloguj si\u0119 ponownie.");
+            << 0 << kNotRespondingPl << QStringLiteral(" jest u\u017Cywany przez inny program.")
+            << QStringLiteral(
+                   ": brak uprawnie\u0144. Dodaj swojego u\u017Cytkownika do grupy "
+                   "'dialout' i zaloguj si\u0119 ponownie.");
     }
     void refusedPortsAreNamed() {
         QFETCH(int, language);
@@ -473,7 +474,7 @@ class TestConnect : public QObject {
         const auto device = [&w](int com) {
             char real[PATH_MAX];
             return ::realpath(w.sim.LinkPath(com).c_str(), real) != nullptr ? QString(real)
-                                                                          : QString();
+                                                                            : QString();
         };
         TCommPort other;
         other.SetPortName("COM2");

@@ -21,7 +21,8 @@ const QString kErasedPl = QStringLiteral("Pami\u0119\u0107 zgrzewarki wymazana!"
 const char* const kFailedEn =
     "Unable to erase welder's memory! Check the cable or turn off/on the welder!";
 const QString kFailedPl = QStringLiteral(
-    "Nie mo\u017Cna wymaza\u0107 pami\u0119ci zgrzewarki! Sprawd\u017A kabel lub wy\u0142\u0105cz a "
+    "Nie mo\u017Cna wymaza\u0107 pami\u0119ci zgrzewarki! Sprawd\u017A kabel lub wy\u0142\u0105cz "
+    "a "
     "nastepnie w\u0142\u0105cz zgrzewark\u0119!");
 
 enum class Fault { None, LowerCase, Raw, Silent, HangUp };
@@ -63,13 +64,13 @@ class TestErase : public QObject {
         // let the user believe the memory was erased.
         QTest::newRow("three bytes")
             << 1 << 6 << Fault::Raw << QByteArray("OK\r") << true << QString(kFailedEn);
-        QTest::newRow("silence")
-            << 1 << 6 << Fault::Silent << QByteArray() << true << QString(kFailedEn);
-        QTest::newRow("silence, Polish") << 0 << 6 << Fault::Silent << QByteArray() << true
-                                         << kFailedPl;
+        QTest::newRow("silence") << 1 << 6 << Fault::Silent << QByteArray() << true
+                                 << QString(kFailedEn);
+        QTest::newRow("silence, Polish")
+            << 0 << 6 << Fault::Silent << QByteArray() << true << kFailedPl;
         // The welder gone: the failure box, and the connection ends.
-        QTest::newRow("hang-up")
-            << 1 << 6 << Fault::HangUp << QByteArray() << false << QString(kFailedEn);
+        QTest::newRow("hang-up") << 1 << 6 << Fault::HangUp << QByteArray() << false
+                                 << QString(kFailedEn);
     }
     void erase() {
         QFETCH(int, language);

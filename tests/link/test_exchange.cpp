@@ -17,8 +17,8 @@
 #include "core/link/CommPort.h"
 #include "core/link/Exchange.h"
 
-using tav::test::OpenCom3;
 using tav::test::Bytes;
+using tav::test::OpenCom3;
 using tav::test::PtyLine;
 using tav::test::ScriptedPeer;
 
@@ -29,8 +29,12 @@ namespace {
 // answer on a busy machine.
 constexpr std::uint32_t kFastClock = 2;
 
-std::string Str(const QByteArray& b) { return std::string(b.constData(), std::size_t(b.size())); }
-std::string Str(const tav::link::Frame& f) { return std::string(f.begin(), f.end()); }
+std::string Str(const QByteArray& b) {
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+std::string Str(const tav::link::Frame& f) {
+    return std::string(f.begin(), f.end());
+}
 
 // The line, the open port and the peer of one exchange.
 struct Welder {
@@ -86,22 +90,27 @@ extern "C" int tcdrain(int fd) {
 class TestExchange : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void settleWaitStartsWhenTheFrameHasLeft();
     void periodFrame_data() {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QByteArray>("expected");  // empty: no frame
         QTest::newRow("March to April 2009")
-            << "2009-03-15" << "2009-04-01" << QByteArray("TZD15032009-01042009XXXX\r\n");
-        QTest::newRow("March 2008") << "2008-03-01" << "2008-03-31"
-                                    << QByteArray("TZD01032008-31032008XXXX\r\n");
-        QTest::newRow("same day") << "2010-12-24" << "2010-12-24"
-                                  << QByteArray("TZD24122010-24122010XXXX\r\n");
-        QTest::newRow("short from date") << "209-03-15" << "2009-04-01" << QByteArray();
-        QTest::newRow("short to date") << "2009-03-15" << "209-04-01" << QByteArray();
-        QTest::newRow("long date") << "02009-03-15" << "2009-04-01" << QByteArray();
-        QTest::newRow("empty dates") << "" << "" << QByteArray();
+            << "2009-03-15"
+            << "2009-04-01" << QByteArray("TZD15032009-01042009XXXX\r\n");
+        QTest::newRow("March 2008") << "2008-03-01"
+                                    << "2008-03-31" << QByteArray("TZD01032008-31032008XXXX\r\n");
+        QTest::newRow("same day") << "2010-12-24"
+                                  << "2010-12-24" << QByteArray("TZD24122010-24122010XXXX\r\n");
+        QTest::newRow("short from date") << "209-03-15"
+                                         << "2009-04-01" << QByteArray();
+        QTest::newRow("short to date") << "2009-03-15"
+                                       << "209-04-01" << QByteArray();
+        QTest::newRow("long date") << "02009-03-15"
+                                   << "2009-04-01" << QByteArray();
+        QTest::newRow("empty dates") << ""
+                                     << "" << QByteArray();
     }
     void periodFrame() {
         QFETCH(QString, from);
@@ -156,11 +165,11 @@ private slots:
         QTest::addColumn<bool>("connects");
         QTest::addColumn<QByteArray>("kept");
         const QByteArray longLine = "ZGRZEWARKA TYPU 1234567890 ABCDEFGHIJ V3.2";  // 42 bytes
-        QTest::newRow("type line") << QByteArray("WELDER 315\r\n") << 0 << true
-                                   << QByteArray("WELDER 315\r\n");
+        QTest::newRow("type line")
+            << QByteArray("WELDER 315\r\n") << 0 << true << QByteArray("WELDER 315\r\n");
         QTest::newRow("LF alone") << QByteArray("\n") << 0 << true << QByteArray("\n");
-        QTest::newRow("longer than the buffer")
-            << longLine + "\r\n" << 0 << true << longLine.left(32);
+        QTest::newRow("longer than the buffer") << longLine + "\r\n"
+                                                << 0 << true << longLine.left(32);
         QTest::newRow("no LF") << QByteArray("WELDER 315") << 0 << false
                                << QByteArray("WELDER 315");
         QTest::newRow("LF after the limit")
@@ -213,7 +222,10 @@ private slots:
         QTest::newRow("LF CR") << QByteArray("0042\n\r") << -1;
         QTest::newRow("no digit test") << QByteArray("12A4\r\n") << 1374;
         // 0xC8 is -56 as a signed byte: (-56 - 48) * 1000.
-        QTest::newRow("high byte is negative") << QByteArray("\xC8" "000\r\n") << -104000;
+        QTest::newRow("high byte is negative") << QByteArray(
+                                                      "\xC8"
+                                                      "000\r\n")
+                                               << -104000;
         QTest::newRow("longer reply") << QByteArray("0042\r\nxx") << 42;
         QTest::newRow("silent") << QByteArray() << -1;
     }

@@ -30,11 +30,15 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-QByteArray Bytes(std::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
-std::string Str(const QByteArray& b) { return std::string(b.constData(), std::size_t(b.size())); }
+QByteArray Bytes(std::string_view s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+std::string Str(const QByteArray& b) {
+    return std::string(b.constData(), std::size_t(b.size()));
+}
 
 class TextSink final : public tav::link::TextLineSink {
-public:
+  public:
     void AddLine(std::string_view line) override {
         lines.append(Bytes(line));
         if (onLine) {
@@ -58,7 +62,7 @@ public:
 // Recognises "R..." lines (they restart the silence limit), "END" and
 // "NONE"; everything else goes unrecognised.
 class TableSink final : public tav::records::TableLineSink {
-public:
+  public:
     TableSink() : last(tav::GetTickCount()) {}
     std::uint8_t ParseRecordLine(std::string_view line) override {
         lines.append(Bytes(line));
@@ -90,14 +94,14 @@ public:
 // Sends `bytes` from another thread, so more can be sent than the line's
 // queue holds while the loop reads.
 class Sender {
-public:
+  public:
     Sender(PtyLine& line, std::string bytes)
         : thread_([&line, b = std::move(bytes)] { line.Send(b); }) {}
     ~Sender() { thread_.join(); }
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
 
-private:
+  private:
     std::thread thread_;
 };
 
@@ -106,7 +110,7 @@ private:
 class TestReceiveLoops : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void textLines_data() {
         QTest::addColumn<TextDownloadKind>("kind");
         QTest::addColumn<QByteArray>("input");
@@ -118,8 +122,8 @@ private slots:
         QTest::newRow("each line end ends one line")
             << all << QByteArray("A\r\nB\n\rC\rD\nE\r\n") << Lines{"A", "B", "C", "D", "E"}
             << QByteArray();
-        QTest::newRow("blank lines vanish") << all << QByteArray("\r\n\r\nX\r\n\n\n\r\rY\r\n")
-                                            << Lines{"X", "Y"} << QByteArray();
+        QTest::newRow("blank lines vanish")
+            << all << QByteArray("\r\n\r\nX\r\n\n\n\r\rY\r\n") << Lines{"X", "Y"} << QByteArray();
         QTest::newRow("unfinished last line is held back")
             << all << QByteArray("A\r\nhalf") << Lines{"A"} << QByteArray("half");
         QTest::newRow("no answer") << all << QByteArray() << Lines{} << QByteArray();
@@ -135,7 +139,11 @@ private slots:
         QTest::newRow("whole memory: 26 after a line end adds an empty line")
             << memory << QByteArray("L1\r\n\x1A") << Lines{"L1", ""} << QByteArray();
         QTest::newRow("whole memory: 26 mid-line drops the rest of the read")
-            << memory << QByteArray("AB\x1A" "CD\r\nEF\r\n") << Lines{"AB"} << QByteArray();
+            << memory
+            << QByteArray(
+                   "AB\x1A"
+                   "CD\r\nEF\r\n")
+            << Lines{"AB"} << QByteArray();
         QTest::newRow("whole memory: line ends and blank lines as for all fusions")
             << memory << QByteArray("A\n\rB\r\r\nC") << Lines{"A", "B"} << QByteArray("C");
     }
@@ -166,7 +174,9 @@ private slots:
         PtyLine line;
         TCommPort port;
         OpenCom3(port);
-        QVERIFY(line.Send("AB\x1A" "CD"));
+        QVERIFY(
+            line.Send("AB\x1A"
+                      "CD"));
         QVERIFY(WaitQueued(port, 5));
         TextSink sink;
         sink.onLine = [&line](const QByteArray& l) {
@@ -249,14 +259,13 @@ private slots:
         std::string accumulator;
         ECommError error{};
         try {
-            tav::link::ReceiveTextLines(port, rx, TextDownloadKind::WholeMemory, accumulator,
-                                        sink);
+            tav::link::ReceiveTextLines(port, rx, TextDownloadKind::WholeMemory, accumulator, sink);
         } catch (const ECommError& e) {
             error = e;
         }
-        QVERIFY2(error.Failure() == CommFailure::Read ||
-                     error.Failure() == CommFailure::BytesWaiting,
-                 qPrintable(QString::number(error.Code)));
+        QVERIFY2(
+            error.Failure() == CommFailure::Read || error.Failure() == CommFailure::BytesWaiting,
+            qPrintable(QString::number(error.Code)));
         QCOMPARE(int(error.LastError), EIO);
         QCOMPARE(sink.lines, Lines{"A"});
     }
@@ -265,16 +274,14 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<Lines>("expected");
         QTest::addColumn<ReceptionEnd>("end");
-        QTest::newRow("end of data")
-            << QByteArray("R1\r\nR2\r\n\r\nEND\r\nR3\r\n") << Lines{"R1", "R2", "", "END"}
-            << ReceptionEnd::EndOfData;
+        QTest::newRow("end of data") << QByteArray("R1\r\nR2\r\n\r\nEND\r\nR3\r\n")
+                                     << Lines{"R1", "R2", "", "END"} << ReceptionEnd::EndOfData;
         QTest::newRow("no data") << QByteArray("TYPE\nNONE\r\nR1\r\n") << Lines{"TYPE", "NONE"}
                                  << ReceptionEnd::NoData;
         QTest::newRow("CR dropped anywhere")
             << QByteArray("\rR\r1\r\nEND\n") << Lines{"R1", "END"} << ReceptionEnd::EndOfData;
         QTest::newRow("line cut at a zero byte")
-            << QByteArray("R1\0junk\r\nEND\n", 13) << Lines{"R1", "END"}
-            << ReceptionEnd::EndOfData;
+            << QByteArray("R1\0junk\r\nEND\n", 13) << Lines{"R1", "END"} << ReceptionEnd::EndOfData;
         QTest::newRow("silence after an unfinished line")
             << QByteArray("R1\r\nR2") << Lines{"R1"} << ReceptionEnd::Silence;
         QTest::newRow("silence with nothing at all")
@@ -395,9 +402,9 @@ private slots:
         QVERIFY(line.Send("T1\r\nT2\r\n"));
         QVERIFY(WaitQueued(port, 8));
         // The whole memory waits 10 s for silence; a cancel does not.
-        QCOMPARE(tav::link::ReceiveTextLines(port, rx, TextDownloadKind::WholeMemory, accumulator,
-                                             text),
-                 tav::link::TextReceptionEnd::Cancelled);
+        QCOMPARE(
+            tav::link::ReceiveTextLines(port, rx, TextDownloadKind::WholeMemory, accumulator, text),
+            tav::link::TextReceptionEnd::Cancelled);
         // The read in progress is finished: both lines of it are kept.
         QCOMPARE(text.lines, (Lines{"T1", "T2"}));
     }

@@ -10,7 +10,7 @@
 class TestCp1250 : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void everyByteRoundTrips() {
         std::string all;
         for (int b = 0; b < 256; ++b) {

@@ -14,7 +14,7 @@ namespace {
 
 // Sets TAVELIN_PORTS for the lifetime of the object.
 class PortsDirectory {
-public:
+  public:
     PortsDirectory() { qputenv("TAVELIN_PORTS", dir.path().toLocal8Bit()); }
     ~PortsDirectory() { qunsetenv("TAVELIN_PORTS"); }
     PortsDirectory(const PortsDirectory&) = delete;
@@ -34,7 +34,7 @@ void WriteFile(const QString& path, const QByteArray& content) {
 class TestPortNames : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void portsDirectoryIsTheOnlySource() {
         PortsDirectory ports;
         QVERIFY(symlink("/dev/null", ports.Entry("COM3").c_str()) == 0);
@@ -56,8 +56,7 @@ private slots:
         PortsDirectory ports;
         QCOMPARE(tav::ResolvePortName("/dev/pts/7"), std::optional<std::string>("/dev/pts/7"));
         qunsetenv("TAVELIN_PORTS");
-        QCOMPARE(tav::ResolvePortName("/dev/ttyUSB0"),
-                 std::optional<std::string>("/dev/ttyUSB0"));
+        QCOMPARE(tav::ResolvePortName("/dev/ttyUSB0"), std::optional<std::string>("/dev/ttyUSB0"));
     }
 
     void namesOutsideComRangeResolveToNothing_data() {
@@ -88,16 +87,15 @@ private slots:
         const struct {
             const char* name;
             const char* type;
-        } uarts[] = {{"ttyS0", "4\n"}, {"ttyS1", "0\n"}, {"ttyS12", "4\n"}, {"ttyS3", "4\n"},
-                     {"ttyS2", ""}};
+        } uarts[] = {
+            {"ttyS0", "4\n"}, {"ttyS1", "0\n"}, {"ttyS12", "4\n"}, {"ttyS3", "4\n"}, {"ttyS2", ""}};
         for (const auto& u : uarts) {
             QVERIFY(QDir(sys.path()).mkdir(u.name));
             WriteFile(sys.filePath(QString(u.name) + "/type"), u.type);
         }
 
-        const std::vector<std::string> expected = {"/dev/ttyUSB2", "/dev/ttyUSB10",
-                                                   "/dev/ttyACM0", "/dev/ttyACM1",
-                                                   "/dev/ttyS0",   "/dev/ttyS3",
+        const std::vector<std::string> expected = {"/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyACM0",
+                                                   "/dev/ttyACM1", "/dev/ttyS0",    "/dev/ttyS3",
                                                    "/dev/ttyS12"};
         QCOMPARE(tav::ScanSerialDevices(sys.path().toStdString(), "/dev"), expected);
     }

@@ -124,9 +124,9 @@ class TestQtPlatformService : public QObject {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bin")));
         const QString seen = dir.filePath(QStringLiteral("seen"));
         if (!script.isEmpty()) {
-            QVERIFY(WriteScript(dir.filePath(QStringLiteral("bin/xdg-open")),
-                                "printf '%s' \"$1\" > '" + QFile::encodeName(seen) + "'\n" +
-                                    script));
+            QVERIFY(
+                WriteScript(dir.filePath(QStringLiteral("bin/xdg-open")),
+                            "printf '%s' \"$1\" > '" + QFile::encodeName(seen) + "'\n" + script));
         }
         const QString report = dir.filePath(QStringLiteral("~tmp.html"));
         QFile file(report);

@@ -10,7 +10,7 @@
 class TestTick : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void differences_data() {
         QTest::addColumn<quint32>("start");
         QTest::addColumn<quint32>("now");

@@ -12,9 +12,9 @@
 #include <QTimer>
 
 #include "core/SimHarness.h"
-#include "gui/WindowFixture.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/GridData.h"
+#include "desktop/platform/QtText.h"
+#include "gui/WindowFixture.h"
 
 namespace tav::test {
 

@@ -15,9 +15,9 @@
 
 #include "TableRig.h"
 #include "core/platform/Cp1250.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/ColumnModel.h"
 #include "desktop/dialogs/Form10.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/table/GridModel.h"
 
 using tav::test::Cell;
@@ -212,8 +212,8 @@ class TestCellEditor : public QObject {
         form.Grid->setCurrentIndex(form.GridModel->index(tav::GridModel::ModelRow(3), 5));
         form.w1Click();
         QVERIFY(!form.TableEditMode);
-        QVERIFY(form.Grid->selectionModel()->isRowSelected(tav::GridModel::ModelRow(3),
-                                                           QModelIndex()));
+        QVERIFY(
+            form.Grid->selectionModel()->isRowSelected(tav::GridModel::ModelRow(3), QModelIndex()));
 
         TForm10* dialog = rig.fx.Windows().Form10.get();
         QString prefilled;

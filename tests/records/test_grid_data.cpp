@@ -49,7 +49,7 @@ int FormerRow(const GridData& grid, int row) {
 }
 
 class RecordingObserver final : public tav::records::GridObserver {
-public:
+  public:
     void RowCountChanged(int oldCount, int newCount) override {
         counts.emplace_back(oldCount, newCount);
     }
@@ -65,7 +65,7 @@ public:
 class TestGridData : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void deleteRows_data();
     void deleteRows();
     void deleteTellsTheView();

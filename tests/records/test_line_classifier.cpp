@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(tav::records::LineKind)
 class TestLineClassifier : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void kindAndLanguage_data();
     void kindAndLanguage();
     void siteId_data();

@@ -13,10 +13,10 @@
 #include <QtTest>
 
 #include "TableRig.h"
-#include "desktop/platform/QtText.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
 #include "desktop/dialogs/MonthCalendar.h"
+#include "desktop/platform/QtText.h"
 #include "sim/Lines.h"
 
 using tav::test::Cell;

@@ -61,7 +61,7 @@ QByteArray Record(char fusionDigit) {
 class TestRecordTable : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void wholeDownload();
     void resultAndTick_data();
     void resultAndTick();

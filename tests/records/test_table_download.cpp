@@ -17,11 +17,11 @@
 
 #include "LineSamples.h"
 #include "TableRig.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/ColumnModel.h"
-#include "desktop/dialogs/Form9.h"
-#include "desktop/table/GridModel.h"
 #include "core/records/LineClassifier.h"
+#include "desktop/dialogs/Form9.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/table/GridModel.h"
 #include "sim/Lines.h"
 
 using tav::FromCp1250;
@@ -115,10 +115,8 @@ void TestTableDownload::allRecords() {
     }
     QCOMPARE(form.DocumentLanguage, static_cast<std::int8_t>(language));
     const auto& headings = tav::records::ColumnHeadings()[static_cast<std::size_t>(language)];
-    QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal).toString(),
-             FromCp1250(headings[0]));
-    QCOMPARE(form.GridModel->headerData(16, Qt::Horizontal).toString(),
-             FromCp1250(headings[16]));
+    QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal).toString(), FromCp1250(headings[0]));
+    QCOMPARE(form.GridModel->headerData(16, Qt::Horizontal).toString(), FromCp1250(headings[16]));
     QCOMPARE(form.StatusPanelText(1),
              FromCp1250(tav::records::TrimLeadingBlanks(tav::sim::TypeLine(options.language))));
     QCOMPARE(form.Edit3->text(),
@@ -388,9 +386,11 @@ void TestTableDownload::hangUpKeepsRows() {
 void TestTableDownload::cancelKeepsRows_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("message");
-    QTest::newRow("English") << 1 << QStringLiteral("Download cancelled: %1 of %2 records received.");
+    QTest::newRow("English") << 1
+                             << QStringLiteral("Download cancelled: %1 of %2 records received.");
     QTest::newRow("Polish") << 0
-                            << QString::fromUtf8("Pobieranie anulowane. Odebrano zgrzewów: %1 z %2.");
+                            << QString::fromUtf8(
+                                   "Pobieranie anulowane. Odebrano zgrzewów: %1 z %2.");
 }
 
 void TestTableDownload::cancelKeepsRows() {
@@ -405,8 +405,8 @@ void TestTableDownload::cancelKeepsRows() {
     rig.Platform().OnProcessMessages([&] {
         if (!clicked && form.RecordsParsed >= 3) {
             QVERIFY(wait->isVisible());
-            QCOMPARE(wait->Button1->text(), language == 1 ? QStringLiteral("Cancel")
-                                                          : QStringLiteral("Anuluj"));
+            QCOMPARE(wait->Button1->text(),
+                     language == 1 ? QStringLiteral("Cancel") : QStringLiteral("Anuluj"));
             wait->Button1->click();
             clicked = true;
         }
@@ -427,7 +427,8 @@ void TestTableDownload::cancelKeepsRows() {
     QVERIFY(form.N23->isEnabled());
     QVERIFY(form.DataModified);
     QVERIFY(form.DataIncomplete());
-    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Tavelin [")) && form.windowTitle().endsWith(QLatin1Char(']')));
+    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Tavelin [")) &&
+            form.windowTitle().endsWith(QLatin1Char(']')));
     QCOMPARE(form.Caption(), QString());
     QVERIFY(form.Connected);
     QVERIFY(form.Port.IsOpen());

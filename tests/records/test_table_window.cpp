@@ -11,9 +11,9 @@
 
 #include "LineSamples.h"
 #include "TableRig.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/ColumnModel.h"
 #include "desktop/dialogs/Form10.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/table/GridModel.h"
 
 using tav::test::Cell;

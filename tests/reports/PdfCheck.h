@@ -35,9 +35,9 @@ inline int PdfPages(const QString& pdf) {
 
 // The text of every page (pdftotext -layout splits pages with form feeds).
 inline QStringList PdfPageTexts(const QString& pdf) {
-    QStringList pages = RunTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
+    QStringList pages =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+            .split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) {
         pages.removeLast();
     }
@@ -50,11 +50,10 @@ inline QStringList Words(const QString& text) {
 
 // Page 1 as a grey picture at `dpi`.
 inline QImage PdfPageImage(const QString& pdf, const QString& prefix, int dpi) {
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                         QStringLiteral("-l"), QStringLiteral("1"),
-                                         QStringLiteral("-r"), QString::number(dpi),
-                                         QStringLiteral("-gray"), QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), pdf, prefix});
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+             QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
 }
 

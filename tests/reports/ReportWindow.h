@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "desktop/platform/QtText.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 
 namespace tav::test {
 

@@ -12,9 +12,9 @@
 
 #include "../link/PtyLine.h"
 #include "ReportWindow.h"
-#include "gui/WindowFixture.h"
-#include "desktop/platform/QtTexts.h"
 #include "core/texts/Texts.h"
+#include "desktop/platform/QtTexts.h"
+#include "gui/WindowFixture.h"
 
 using tav::Answer;
 using tav::test::ReadBytes;

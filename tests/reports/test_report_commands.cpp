@@ -15,14 +15,14 @@
 #include <unistd.h>
 
 #include "ReportWindow.h"
-#include "gui/WindowFixture.h"
 #include "core/records/ColumnModel.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
-#include "desktop/dialogs/Postep.h"
 #include "core/reports/TextReport.h"
-#include "desktop/platform/QtTexts.h"
 #include "core/texts/Texts.h"
+#include "desktop/dialogs/Postep.h"
+#include "desktop/platform/QtTexts.h"
+#include "gui/WindowFixture.h"
 
 using tav::Answer;
 using tav::MsgKind;

@@ -39,8 +39,8 @@ QString RenderFile(const QTemporaryDir& dir, const QString& name, const std::str
         return {};
     }
     const QByteArray pdf = tav::reports::ReportPdf(
-        *report, page, {QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Tavelin")},
-        pages);
+        *report, page,
+        {QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Tavelin")}, pages);
     const QString out = path + QStringLiteral(".pdf");
     QFile file(out);
     if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
@@ -72,7 +72,7 @@ std::vector<int> BlockMeans(const QImage& image, int block) {
 class ReportPagesTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void tablePages_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("language");
@@ -81,10 +81,14 @@ private slots:
         QTest::addColumn<QString>("label");  // %1 page, %2 pages
         const QString pl = QStringLiteral("Data\\s+Godzina\\s+Nr\\s+Nr\\s+Producent");
         const QString en = QStringLiteral("Fusion\\s+Fusion\\s+Operator\\s+Fusion");
-        QTest::newRow("1 row, Polish") << 1 << 0 << pl << "LEGENDA:" << "Strona %1 z %2";
-        QTest::newRow("40 rows, English") << 40 << 1 << en << "LEGEND:" << "Page %1 of %2";
-        QTest::newRow("41 rows, Polish") << 41 << 0 << pl << "LEGENDA:" << "Strona %1 z %2";
-        QTest::newRow("500 rows, English") << 500 << 1 << en << "LEGEND:" << "Page %1 of %2";
+        QTest::newRow("1 row, Polish") << 1 << 0 << pl << "LEGENDA:"
+                                       << "Strona %1 z %2";
+        QTest::newRow("40 rows, English") << 40 << 1 << en << "LEGEND:"
+                                          << "Page %1 of %2";
+        QTest::newRow("41 rows, Polish") << 41 << 0 << pl << "LEGENDA:"
+                                         << "Strona %1 z %2";
+        QTest::newRow("500 rows, English") << 500 << 1 << en << "LEGEND:"
+                                           << "Page %1 of %2";
     }
 
     void tablePages() {
@@ -97,14 +101,15 @@ private slots:
         tav::records::GridData grid;
         FillNumberedTable(grid, rows, 7);
         int pages = 0;
-        const QString pdf = RenderFile(dir, QStringLiteral("r.htm"),
-                                       tav::reports::WriteHtmlReport(SnapshotOf(grid, language)),
-                                       &pages);
+        const QString pdf =
+            RenderFile(dir, QStringLiteral("r.htm"),
+                       tav::reports::WriteHtmlReport(SnapshotOf(grid, language)), &pages);
         QVERIFY(!pdf.isEmpty());
 
         QCOMPARE(PdfPages(pdf), pages);
-        QVERIFY2(PdfInfoField(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")),
-                 qPrintable(PdfInfoField(pdf, QStringLiteral("Page size"))));
+        QVERIFY2(
+            PdfInfoField(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")),
+            qPrintable(PdfInfoField(pdf, QStringLiteral("Page size"))));
         // A landscape A4 page holds a good number of rows: the text stays
         // large enough to read and the layout has not collapsed.
         QVERIFY2(pages <= 1 + rows / 25, qPrintable(QString::number(pages)));
@@ -118,7 +123,8 @@ private slots:
         for (int p = 0; p < pages; ++p) {
             const QStringList lines = texts[p].split(QLatin1Char('\n'));
             QCOMPARE(int(lines.filter(heading).size()), 1);
-            QVERIFY2(texts[p].contains(label.arg(p + 1).arg(pages)), qPrintable(texts[p].right(200)));
+            QVERIFY2(texts[p].contains(label.arg(p + 1).arg(pages)),
+                     qPrintable(texts[p].right(200)));
             QVERIFY(texts[p].contains(QStringLiteral("Data wydruku: 2024.03.05 14:22")));
             bool bandOpen = false;
             for (const QString& line : lines) {
@@ -216,10 +222,10 @@ private slots:
         const QString fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
         QVERIFY2(fonts.contains(QStringLiteral("Mono")), qPrintable(fonts));
         const QString text = PdfPageTexts(pdf).join(QString());
-        const QString source = tav::test::RunTool(QStringLiteral("iconv"),
-                                                  {QStringLiteral("-f"), QStringLiteral("cp1250"),
-                                                   QStringLiteral("-t"), QStringLiteral("utf-8"),
-                                                   dir.filePath(QStringLiteral("r.txt"))});
+        const QString source = tav::test::RunTool(
+            QStringLiteral("iconv"),
+            {QStringLiteral("-f"), QStringLiteral("cp1250"), QStringLiteral("-t"),
+             QStringLiteral("utf-8"), dir.filePath(QStringLiteral("r.txt"))});
         // pdftotext gives runs of blanks as one.
         const QRegularExpression blanks(QStringLiteral(" +"));
         const QString spaced = QString(text).replace(blanks, QStringLiteral(" "));
@@ -236,8 +242,8 @@ private slots:
         QTemporaryDir dir;
         QFile golden(QStringLiteral(TAVELIN_TEST_DATA "/reports/report_0.htm"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
-        const auto report = tav::reports::PrintedReportFromBytes(golden.readAll().toStdString(),
-                                                                 true, 1);
+        const auto report =
+            tav::reports::PrintedReportFromBytes(golden.readAll().toStdString(), true, 1);
         QVERIFY(report);
         const tav::reports::PdfInfo info{tav::reports::PdfTitleOf(*report, QString()),
                                          report->company, QStringLiteral("Tavelin 3.2")};
@@ -256,8 +262,9 @@ private slots:
             if (line.trimmed().isEmpty()) {
                 continue;
             }
-            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"))),
-                     qPrintable(line));
+            QVERIFY2(
+                line.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"))),
+                qPrintable(line));
             ++embedded;
         }
         QVERIFY(embedded >= 2);
@@ -268,12 +275,12 @@ private slots:
     void unreadableFiles() {
         QTemporaryDir dir;
         tav::reports::ReadStatus status = tav::reports::ReadStatus::Ok;
-        QVERIFY(!tav::reports::ReadPrintedReport(dir.filePath(QStringLiteral("none.htm")), 1,
-                                                 &status));
+        QVERIFY(
+            !tav::reports::ReadPrintedReport(dir.filePath(QStringLiteral("none.htm")), 1, &status));
         QCOMPARE(status, tav::reports::ReadStatus::CannotRead);
         QVERIFY(WriteBytes(dir.filePath(QStringLiteral("page.htm")), "<html>hello</html>\r\n"));
-        QVERIFY(!tav::reports::ReadPrintedReport(dir.filePath(QStringLiteral("page.htm")), 1,
-                                                 &status));
+        QVERIFY(
+            !tav::reports::ReadPrintedReport(dir.filePath(QStringLiteral("page.htm")), 1, &status));
         QCOMPARE(status, tav::reports::ReadStatus::NotAReport);
     }
 
@@ -288,7 +295,8 @@ private slots:
                                        tav::reports::WriteHtmlReport(FixtureSnapshot(grid, 0)));
         QVERIFY(!pdf.isEmpty());
         const QImage page = PdfPageImage(pdf, dir.filePath(QStringLiteral("page1")), 18);
-        const QString referencePath = QStringLiteral(TAVELIN_TEST_DATA "/reports/page1_a4_landscape.png");
+        const QString referencePath =
+            QStringLiteral(TAVELIN_TEST_DATA "/reports/page1_a4_landscape.png");
         if (qEnvironmentVariableIsSet("TAVELIN_UPDATE_REFERENCE")) {
             QVERIFY(page.save(referencePath));
         }
@@ -303,8 +311,9 @@ private slots:
                 ++differing;
             }
         }
-        QVERIFY2(differing * 100 <= static_cast<int>(got.size()) * 2,
-                 qPrintable(QStringLiteral("%1 of %2 blocks differ").arg(differing).arg(got.size())));
+        QVERIFY2(
+            differing * 100 <= static_cast<int>(got.size()) * 2,
+            qPrintable(QStringLiteral("%1 of %2 blocks differ").arg(differing).arg(got.size())));
         // The page is not blank.
         QVERIFY(*std::min_element(want.begin(), want.end()) < 200);
     }

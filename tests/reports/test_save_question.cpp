@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "core/SimHarness.h"
-#include "gui/WindowFixture.h"
 #include "desktop/platform/QtText.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::SimHarness;
 using tav::test::WindowFixture;

@@ -15,18 +15,18 @@
 
 #include <cstdio>
 
-#include "gui/WindowFixture.h"
-#include "desktop/dialogs/Wyszukaj.h"
 #include "core/platform/Cp1250.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/FindReplaceDialog.h"
 #include "desktop/dialogs/Form10.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
-#include "desktop/dialogs/Postep.h"
-#include "desktop/dialogs/AboutBox.h"
-#include "desktop/style/Colors.h"
-#include "desktop/dialogs/FindReplaceDialog.h"
 #include "desktop/dialogs/HelpForms.h"
+#include "desktop/dialogs/Postep.h"
+#include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
+#include "gui/WindowFixture.h"
 
 namespace {
 

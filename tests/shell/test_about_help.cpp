@@ -12,10 +12,10 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "gui/FakePlatform.h"
-#include "desktop/platform/QtText.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/HelpForms.h"
+#include "desktop/platform/QtText.h"
+#include "gui/FakePlatform.h"
 
 using tav::FromUtf8;
 using tav::test::FakePlatform;
@@ -265,14 +265,15 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("Polish")
         << "polish"
-        << QStringList{FromUtf8("Podłączenie zgrzewarki do komputera"), FromUtf8("Rozpoczęcie pracy"),
-                       FromUtf8("Tabele"), FromUtf8("Operacje na tabelach"), FromUtf8("Dane w postaci tekstowej")}
+        << QStringList{FromUtf8("Podłączenie zgrzewarki do komputera"),
+                       FromUtf8("Rozpoczęcie pracy"), FromUtf8("Tabele"),
+                       FromUtf8("Operacje na tabelach"), FromUtf8("Dane w postaci tekstowej")}
         << QStringList{FromUtf8("Pomoc programu Tavelin"),
                        FromUtf8("Konwerter USB-RS232"),
                        FromUtf8("Kabel RS-232"),
                        FromUtf8("Połączenie bezpośrednie zgrzewarki z komputerem"),
                        FromUtf8("Połączenie zgrzewarki z komputerem za pośrednictwem konwertera "
-                          "USB-RS232"),
+                                "USB-RS232"),
                        FromUtf8("Zgrzewarka podłączona"),
                        FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
                        FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),

@@ -36,13 +36,13 @@
 #include <functional>
 #include <optional>
 
-#include "gui/WindowFixture.h"
-#include "desktop/dialogs/Form10.h"
-#include "desktop/dialogs/Form2.h"
-#include "desktop/table/GridModel.h"
 #include "desktop/dialogs/AboutBox.h"
 #include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/HelpForms.h"
+#include "desktop/table/GridModel.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::WindowFixture;
 
@@ -242,7 +242,8 @@ void TestDesktop::shortcutRunsItsCommandOnlyWhenAvailable() {
 
     bool ran = false;
     if (command == "open" || command == "save") {
-        ran = platform.FileDialogs().size() == 1 && platform.FileDialogs()[0].save == (command == "save");
+        ran = platform.FileDialogs().size() == 1 &&
+              platform.FileDialogs()[0].save == (command == "save");
     } else if (command == "print") {
         ran = platform.PrintDialogs() == 1;
     } else if (command == "find") {
@@ -254,7 +255,8 @@ void TestDesktop::shortcutRunsItsCommandOnlyWhenAvailable() {
     } else if (command == "editing") {
         ran = form.TableEditMode;
     } else if (command == "delete" || command == "deleteInBox") {
-        ran = platform.MessageTexts().contains(QStringLiteral("Do you want to remove selected items?"));
+        ran = platform.MessageTexts().contains(
+            QStringLiteral("Do you want to remove selected items?"));
         if (command == "deleteInBox") {
             QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("irma"));
         }
@@ -318,14 +320,22 @@ void TestDesktop::menusShowTheShortcuts() {
         QAction* action;
         const char* keys;
     } expected[] = {
-        {form.N13, "Ctrl+O"},     {form.N23, "Ctrl+S"},
-        {form.N32, "Ctrl+P"},     {form.N51, "Ctrl+Q"},
-        {form.Kopiuj1, "Ctrl+C"}, {form.Wklej1, "Ctrl+V"},
-        {form.Znajd1, "Ctrl+F"},  {form.Zastp1, "Ctrl+H"},
-        {form.Znajdznastepny1, "F3"}, {form.Trybrcznejedycjitabeli1, "Ctrl+E"},
-        {form.Usuzaz1, "Del"},    {form.N12, "F1"},
-        {form.Zaznaczwszystko1, "Ctrl+A"}, {form.Kopiuj2, "Ctrl+C"},
-        {form.w1, "Ctrl+E"},      {form.Usuzaznaczonezgrzewy1, "Del"},
+        {form.N13, "Ctrl+O"},
+        {form.N23, "Ctrl+S"},
+        {form.N32, "Ctrl+P"},
+        {form.N51, "Ctrl+Q"},
+        {form.Kopiuj1, "Ctrl+C"},
+        {form.Wklej1, "Ctrl+V"},
+        {form.Znajd1, "Ctrl+F"},
+        {form.Zastp1, "Ctrl+H"},
+        {form.Znajdznastepny1, "F3"},
+        {form.Trybrcznejedycjitabeli1, "Ctrl+E"},
+        {form.Usuzaz1, "Del"},
+        {form.N12, "F1"},
+        {form.Zaznaczwszystko1, "Ctrl+A"},
+        {form.Kopiuj2, "Ctrl+C"},
+        {form.w1, "Ctrl+E"},
+        {form.Usuzaznaczonezgrzewy1, "Del"},
     };
     for (const auto& e : expected) {
         QCOMPARE(e.action->shortcut().toString(QKeySequence::PortableText),
@@ -381,8 +391,8 @@ void TestDesktop::columnsFitHeadingAndContent() {
     QHeaderView* header = form.Grid->horizontalHeader();
     // A full memory: the sample of rows reaches the last one.
     FillTable(form, 9999);
-    form.GridCells.SetCell(6, 3, std::string(20, 'W'));       // wider than 60
-    form.GridCells.SetCell(0, 9999, std::string(200, 'W'));   // wider than the cap
+    form.GridCells.SetCell(6, 3, std::string(20, 'W'));      // wider than 60
+    form.GridCells.SetCell(0, 9999, std::string(200, 'W'));  // wider than the cap
     form.EnterTableView(true);
     form.FitGridColumns();
 

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "gui/WindowFixture.h"
 #include "desktop/dialogs/Form9.h"
 #include "desktop/mainwindow/Form1.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::WindowFixture;
 

@@ -25,17 +25,17 @@
 #include <stdexcept>
 
 #include "core/SimHarness.h"
-#include "gui/WindowFixture.h"
 #include "core/link/CommPort.h"
 #include "core/platform/Cp1250.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/ColumnModel.h"
-#include "desktop/table/GridModel.h"
-#include "desktop/dialogs/AboutBox.h"
-#include "desktop/style/Colors.h"
-#include "desktop/dialogs/HelpForms.h"
-#include "desktop/platform/QtTexts.h"
 #include "core/texts/Texts.h"
+#include "desktop/dialogs/AboutBox.h"
+#include "desktop/dialogs/HelpForms.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
+#include "desktop/table/GridModel.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::WindowFixture;
 using State = TForm1::ConnectionState;
@@ -429,10 +429,10 @@ void TestMainWindow::everyControlExistsInItsPlace() {
              (QStringList{"N01", "N13", "OstatniePliki1Entry", "N23", "N1", "N32", "N41", "N2",
                           "Podgldraportuzgrzewania1", "EksportujPDF1", "N9", "Archiwum1",
                           "NArchiwum", "N51"}));
-    QCOMPARE(EntryNames(form.Edycja1),
-             (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Znajdznastepny1",
-                          "Zastpnazwlokalizacji1", "N5", "Trybrcznejedycjitabeli1", "N6",
-                          "Usuzaz1"}));
+    QCOMPARE(
+        EntryNames(form.Edycja1),
+        (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Znajdznastepny1",
+                     "Zastpnazwlokalizacji1", "N5", "Trybrcznejedycjitabeli1", "N6", "Usuzaz1"}));
     QCOMPARE(EntryNames(form.Narzdzia1),
              (QStringList{"N11", "N21", "N31", "N42", "Zmienazwlokalizacji1", "N10",
                           "Pobierzcazawartopamiciwpostacitekstowej1"}));
@@ -504,7 +504,7 @@ void TestMainWindow::everyLanguageTextReachesItsControl() {
     form.ApplyInterfaceLanguage();
     QCOMPARE(form.LabelObjZgrz2->text(),
              FromUtf8("(+) zgrzew prawidłowy zaakceptowany klawiszem TAK.     (-) brak akceptacji "
-               "zgrzewu klawiszem. "));
+                      "zgrzewu klawiszem. "));
     QCOMPARE(form.SpeedButton5->toolTip(), QStringLiteral("Drukj raport"));
     QCOMPARE(form.Poczsizezgrzewark1->text(), FromUtf8("Połącz się ze zgrzewarką"));
     QCOMPARE(form.N22->text(), QStringLiteral("O Programie"));
@@ -587,13 +587,14 @@ void TestMainWindow::connectionStatesSetEveryControlOfTheirTable_data() {
         << 1 << int(State::NotConnected) << QStringLiteral("Welder disconnected")
         << tav::colors::clRed() << tav::colors::clWhite();
     QTest::newRow("not connected, Polish")
-        << 0 << int(State::NotConnected) << FromUtf8("Zgrzewarka niepodłączona") << tav::colors::clRed()
-        << tav::colors::clBlack();
+        << 0 << int(State::NotConnected) << FromUtf8("Zgrzewarka niepodłączona")
+        << tav::colors::clRed() << tav::colors::clBlack();
     QTest::newRow("connected, English")
         << 1 << int(State::Connected) << QStringLiteral("Welder connected") << tav::colors::clLime()
         << tav::colors::clBlack();
-    QTest::newRow("connected, Polish") << 0 << int(State::Connected) << FromUtf8("Zgrzewarka podłączona")
-                                       << tav::colors::clLime() << tav::colors::clBlack();
+    QTest::newRow("connected, Polish")
+        << 0 << int(State::Connected) << FromUtf8("Zgrzewarka podłączona") << tav::colors::clLime()
+        << tav::colors::clBlack();
     // Searching leaves the label to the port attempts: it keeps what the
     // test painted before.
     QTest::newRow("searching") << 1 << int(State::Searching) << QStringLiteral("port attempt")
@@ -650,7 +651,7 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
     form.SpeedButton12->click();  // Polish, through the button
     QCOMPARE(platform.MessageTexts(),
              QStringList{FromUtf8("Zanim pobierzesz dane ze zgrzewarki, nie zapomnij zmienić język "
-                           "zgrzewaki na polski!")});
+                                  "zgrzewaki na polski!")});
     QCOMPARE(platform.Messages()[0].kind, tav::MsgKind::Information);
     QCOMPARE(platform.Messages()[0].buttons, unsigned(tav::kBtnOk));
     QCOMPARE(titleBehindTheBox, QStringLiteral("File"));  // still the old captions
@@ -728,11 +729,11 @@ void TestMainWindow::contextMenusAndCompanyLabelStayPolish() {
     for (std::uint8_t language : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{1}}) {
         form.InterfaceLanguage = language;
         form.ApplyInterfaceLanguage();
-        QCOMPARE(EntryTexts(form.PopupMenu1),
-                 (QStringList{FromUtf8("Tryb ręcznej edycji tabeli"), FromUtf8("Usuń zaznaczone zgrzewy")}));
+        QCOMPARE(EntryTexts(form.PopupMenu1), (QStringList{FromUtf8("Tryb ręcznej edycji tabeli"),
+                                                           FromUtf8("Usuń zaznaczone zgrzewy")}));
         QCOMPARE(EntryTexts(form.PopupMenuPulpit),
-                 (QStringList{"Kopiuj", "Wklej", FromUtf8("Znajdź"), FromUtf8("Zastąp dowolny tekst"),
-                              "Zaznacz wszystko"}));
+                 (QStringList{"Kopiuj", "Wklej", FromUtf8("Znajdź"),
+                              FromUtf8("Zastąp dowolny tekst"), "Zaznacz wszystko"}));
         QCOMPARE(form.Label2->text(), QStringLiteral("  Firma:   "));
         QCOMPARE(EntryTexts(form.Jzyk1), (QStringList{"Polski", "English"}));
         QCOMPARE(form.SpeedButton12->toolTip(), QStringLiteral("Interfejs polski"));
@@ -878,7 +879,8 @@ void TestMainWindow::periodBoxRefusesEditing() {
     form.Edit2->setText(QStringLiteral("2009-01-01 2009-05-04"));
     QApplication::processEvents();
     QTest::mouseDClick(form.Edit2, Qt::LeftButton);
-    QCOMPARE(fx.Platform().MessageTexts(), QStringList{FromUtf8("Tych informacji nie można edytować!")});
+    QCOMPARE(fx.Platform().MessageTexts(),
+             QStringList{FromUtf8("Tych informacji nie można edytować!")});
     QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Information);
     QCOMPARE(form.Edit2->text(), QStringLiteral("2009-01-01 2009-05-04"));
 }
@@ -977,12 +979,13 @@ void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {
         form.Port.Open();
     });
     form.InterfaceLanguage = 0;
-    QCOMPARE(platform.MessageTexts(),
-             (QStringList{FromUtf8("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
-                            "istnieje (kod 8, errno 2)."),
-                          FromUtf8("Nieoczekiwany błąd: brak pamięci"),
-                          "Serial port error: cannot open COM9: the port does not exist "
-                          "(code 8, errno 2)."}));
+    QCOMPARE(
+        platform.MessageTexts(),
+        (QStringList{FromUtf8("Błąd portu szeregowego: nie można otworzyć portu COM9: port nie "
+                              "istnieje (kod 8, errno 2)."),
+                     FromUtf8("Nieoczekiwany błąd: brak pamięci"),
+                     "Serial port error: cannot open COM9: the port does not exist "
+                     "(code 8, errno 2)."}));
 
     // While a welder command runs, the other commands are refused.
     platform.ClearMessages();

@@ -39,7 +39,7 @@ SettingsRecordBytes Filled(std::uint8_t value) {
 class TestSettingsFile : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void readRefusesUnusableFiles_data() {
         QTest::addColumn<int>("size");  // -1: no file at all
         QTest::addColumn<int>("expected");

@@ -17,7 +17,7 @@
 namespace tav::simtest {
 
 class RawLine {
-public:
+  public:
     explicit RawLine(const std::string& path) {
         fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ >= 0) {
@@ -109,7 +109,7 @@ public:
     }
     int ReadErrno() const { return readErrno_; }
 
-private:
+  private:
     int fd_ = -1;
     bool eof_ = false;
     int readErrno_ = 0;

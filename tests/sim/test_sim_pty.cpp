@@ -77,14 +77,16 @@ std::string Expected(const SimHarness::Options& o, std::string_view frame) {
     return all;
 }
 
-std::uint32_t Now() { return tav::SystemClock().Now(); }
+std::uint32_t Now() {
+    return tav::SystemClock().Now();
+}
 
 }  // namespace
 
 class TestSimPty : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void harnessPorts();
     void shortAnswers();
     void tableAnswers();
@@ -109,8 +111,7 @@ void TestSimPty::harnessPorts() {
         dir = sim.PortsDir();
         QCOMPARE(std::string(std::getenv("TAVELIN_PORTS")), dir);
         QCOMPARE(sim.PortName(), std::string("COM3"));
-        QCOMPARE(std::filesystem::read_symlink(sim.LinkPath(3)).string(),
-                 sim.Welder().SlavePath());
+        QCOMPARE(std::filesystem::read_symlink(sim.LinkPath(3)).string(), sim.Welder().SlavePath());
 
         // A silent device opens and takes frames, but answers nothing.
         sim.AddSilentDevice(5);
@@ -193,7 +194,8 @@ void TestSimPty::tableAnswers() {
 
     // A period: its records only; an empty period: the no-data line.
     const std::string firstDay = options.records->front().fields[kDate];
-    const std::string ddmmyyyy = firstDay.substr(8, 2) + firstDay.substr(5, 2) + firstDay.substr(0, 4);
+    const std::string ddmmyyyy =
+        firstDay.substr(8, 2) + firstDay.substr(5, 2) + firstDay.substr(0, 4);
     const std::string period = "TZD" + ddmmyyyy + "-" + ddmmyyyy + "XXXX";
     QVERIFY(line.Send(period));
     const std::string one = line.ReadUntil(end);
@@ -239,8 +241,8 @@ void TestSimPty::answerFaults_data() {
     QTest::newRow("lower-case erase") << f << QString::fromLatin1(kErase) << QByteArray("ok\r\n");
     f = {};
     f.answerAs["TZA"] = "TZF";
-    QTest::newRow("other command answered") << f << QString::fromLatin1(kIdentify)
-                                            << QByteArray("0006\r\n");
+    QTest::newRow("other command answered")
+        << f << QString::fromLatin1(kIdentify) << QByteArray("0006\r\n");
 }
 
 void TestSimPty::answerFaults() {

@@ -6,15 +6,15 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include "core/RunTool.h"
-#include "gui/WindowFixture.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/printing/PrintFile.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::RunTool;
 using tav::test::WindowFixture;
@@ -38,7 +38,7 @@ QStringList PageWords(const QString& pdf, int page) {
     const QString n = QString::number(page);
     const QString text =
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                          QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+                                              QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
@@ -196,9 +196,9 @@ class PrintingTest : public QObject {
         printer.setOutputFileName(pdf);
         QVERIFY(tav::reports::PrintReportFile(
             QStringLiteral(TAVELIN_TEST_DATA "/reports/report_1.htm"), printer));
-        const QStringList lines =
-            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                .split(QLatin1Char('\n'));
+        const QStringList lines = RunTool(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                                      .split(QLatin1Char('\n'));
         const QRegularExpression headings(QStringLiteral("\\bOperator\\b"));
         const QRegularExpression record(QStringLiteral("2024\\.03\\.01 +08:15 +1 +0001 +A +FRI"));
         QCOMPARE(int(lines.filter(headings).size()), 1);
@@ -294,14 +294,16 @@ class PrintingTest : public QObject {
         const QString landscape = fx.PathOf(QStringLiteral("landscape.pdf"));
         fx.Platform().QueuePrintDialog(true, landscape);
         form.SpeedButton5Click();
-        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {landscape}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(
+            RunTool(QStringLiteral("pdfinfo"), {landscape}).contains(QStringLiteral("842 x 595")));
 
         fx.Platform().QueuePrinterSetup(true, QPageLayout::Portrait);
         form.PrintSetup1Click();
         const QString portrait = fx.PathOf(QStringLiteral("portrait.pdf"));
         fx.Platform().QueuePrintDialog(true, portrait);
         form.SpeedButton5Click();
-        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+        QVERIFY(
+            RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
         // Still portrait after a text-view print.
         form.Pulpit->setPlainText(QStringLiteral("text"));
         form.EnterTextView(true);
@@ -312,13 +314,16 @@ class PrintingTest : public QObject {
         ShowTable(form);
         fx.Platform().QueuePrintDialog(true, portrait);
         form.SpeedButton5Click();
-        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
+        QVERIFY(
+            RunTool(QStringLiteral("pdfinfo"), {portrait}).contains(QStringLiteral("595 x 842")));
     }
 
     // Export to PDF: the table's pages and the text view's, written where
     // the save dialog says, with the company as the author.
     void exportToPdf() {
-        WindowFixture fx(WindowFixture::MakeConfig(0, "Firma \xA3\xF3" "d\x9F"));
+        WindowFixture fx(WindowFixture::MakeConfig(0,
+                                                   "Firma \xA3\xF3"
+                                                   "d\x9F"));
         TForm1& form = fx.Form();
         ShowTable(form);
         const QString table = fx.PathOf(QStringLiteral("tabela"));
@@ -327,7 +332,8 @@ class PrintingTest : public QObject {
         QVERIFY(fx.Platform().Messages().empty());
         const QString tablePdf = table + QStringLiteral(".pdf");
         QCOMPARE(PageCount(tablePdf), 1);
-        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {tablePdf}).contains(QStringLiteral("842 x 595")));
+        QVERIFY(
+            RunTool(QStringLiteral("pdfinfo"), {tablePdf}).contains(QStringLiteral("842 x 595")));
         QVERIFY(RunTool(QStringLiteral("pdfinfo"), {tablePdf})
                     .contains(QRegularExpression(QStringLiteral("Author: +Firma Łódź"))));
         QVERIFY(PageWords(tablePdf, 1).contains(QStringLiteral("Strona")));
@@ -424,7 +430,6 @@ class PrintingTest : public QObject {
         QVERIFY(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
         QVERIFY(PageWords(pdf, 1).contains(QStringLiteral("17")));
     }
-
 
     // The fallback name is no temporary name of its own: an existing
     // "~tmp.htm" is replaced only when the user agrees; "~tmp.html" never

@@ -16,9 +16,9 @@
 
 #include "core/SimHarness.h"
 #include "core/TestClock.h"
-#include "gui/WindowFixture.h"
-#include "desktop/platform/QtText.h"
 #include "desktop/dialogs/Form9.h"
+#include "desktop/platform/QtText.h"
+#include "gui/WindowFixture.h"
 #include "sim/Lines.h"
 
 using tav::test::SimHarness;
@@ -288,7 +288,7 @@ class TextDownloadsTest : public QObject {
         form.SpeedButton7Click();
         QCOMPARE(fx.Platform().MessageTexts(),
                  QStringList{tav::FromUtf8("Zgrzewarka nie odpowiada. Sprawdź kabel lub wyłącz a "
-                                     "nastepnie włącz zgrzewarkę!")});
+                                           "nastepnie włącz zgrzewarkę!")});
     }
 
     // Not connected: nothing is sent, shown or changed.

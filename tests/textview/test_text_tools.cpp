@@ -10,9 +10,9 @@
 #include <QTextCursor>
 #include <QtTest>
 
-#include "gui/WindowFixture.h"
-#include "desktop/platform/QtText.h"
 #include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/platform/QtText.h"
+#include "gui/WindowFixture.h"
 
 using tav::test::WindowFixture;
 

@@ -59,9 +59,9 @@ std::optional<DownloadEnd> EndFromName(std::string_view name);
 
 // One fusion as cut from a record line of a table download.
 struct FusionRecord {
-    std::string siteId;                // column 0
-    std::array<std::string, records::kDataColumnCount> cells; // columns 1..16, exactly as cut
-    std::string line;                  // the record line itself
+    std::string siteId;                                        // column 0
+    std::array<std::string, records::kDataColumnCount> cells;  // columns 1..16, exactly as cut
+    std::string line;                                          // the record line itself
 };
 
 // How a fusion is found again, made by ArchiveLogic.h (FusionIndexOf):
@@ -84,16 +84,16 @@ struct FusionIndex {
 
 // A stored download, as an engine hands it back.
 struct StoredDownload {
-    std::int64_t id = 0;       // the engine's row id (local to that archive)
-    std::string uid;           // pcId + ":" + chainSha256
+    std::int64_t id = 0;  // the engine's row id (local to that archive)
+    std::string uid;      // pcId + ":" + chainSha256
     std::string pcId;
-    std::int64_t seq = 0;      // place in its PC's chain, from 1
+    std::int64_t seq = 0;  // place in its PC's chain, from 1
     DownloadFacts facts;
-    std::string bytesSha256;   // hex
-    std::string contentSha256; // hex
-    std::string prevChainSha256;  // hex, 64 zeros for seq 1
-    std::string chainSha256;      // hex
-    std::string note;             // UTF-8, not part of the chain
+    std::string bytesSha256;            // hex
+    std::string contentSha256;          // hex
+    std::string prevChainSha256;        // hex, 64 zeros for seq 1
+    std::string chainSha256;            // hex
+    std::string note;                   // UTF-8, not part of the chain
     std::vector<FusionRecord> fusions;  // in received order (Show only)
 };
 
@@ -117,7 +117,7 @@ struct DownloadSummary {
 struct FusionHit {
     FusionIndex index;
     std::string typeLine;
-    std::string pcId;        // the PC whose download brought it first
+    std::string pcId;  // the PC whose download brought it first
     FusionRecord record;
     std::vector<std::int64_t> downloads;
 };
@@ -131,7 +131,7 @@ struct FusionFilter {
     std::optional<std::string> to;
     std::optional<std::string> operatorNr;  // compared with blanks removed
     std::vector<std::string> evaluations;
-    std::optional<std::size_t> limit;       // at most this many hits
+    std::optional<std::size_t> limit;  // at most this many hits
 };
 
 // What Store prepares for an engine (ArchiveLogic.h PrepareDownload): the
@@ -167,14 +167,14 @@ struct ChainHead {
 // Thrown by engines for any failure (cannot open, damaged, locked too long,
 // disk full); what() says why in English, for logs and stderr.
 class ArchiveError : public std::exception {
-public:
+  public:
     explicit ArchiveError(std::string what, bool damaged = false)
         : what_(std::move(what)), damaged_(damaged) {}
     const char* what() const noexcept override { return what_.c_str(); }
     // The file is not a usable archive (not the engine's format, corrupt).
     bool Damaged() const { return damaged_; }
 
-private:
+  private:
     std::string what_;
     bool damaged_;
 };
@@ -183,7 +183,7 @@ private:
 
 // An archive engine. Every method may throw ArchiveError.
 class Archive {
-public:
+  public:
     virtual ~Archive() = default;
 
     // "sqlite", "postgresql"; and where it lives (a path, a server), for

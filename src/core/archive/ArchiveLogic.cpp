@@ -53,7 +53,7 @@ std::string WithoutBlanks(std::string_view text) {
 
 // Collects the lines of a replayed text download.
 class LineList final : public link::TextLineSink {
-public:
+  public:
     void AddLine(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };
@@ -62,30 +62,41 @@ public:
 
 std::string_view KindName(DownloadKind kind) {
     switch (kind) {
-        case DownloadKind::Table: return "table";
-        case DownloadKind::Period: return "period";
-        case DownloadKind::Text: return "text";
-        case DownloadKind::Memory: return "memory";
+        case DownloadKind::Table:
+            return "table";
+        case DownloadKind::Period:
+            return "period";
+        case DownloadKind::Text:
+            return "text";
+        case DownloadKind::Memory:
+            return "memory";
     }
     return "table";
 }
 
 std::string_view EndName(DownloadEnd end) {
     switch (end) {
-        case DownloadEnd::Complete: return "complete";
-        case DownloadEnd::CountMismatch: return "count-mismatch";
-        case DownloadEnd::NoData: return "no-data";
-        case DownloadEnd::Silent: return "silent";
-        case DownloadEnd::Cancelled: return "cancelled";
-        case DownloadEnd::LinkLost: return "link-lost";
-        case DownloadEnd::Interrupted: return "interrupted";
+        case DownloadEnd::Complete:
+            return "complete";
+        case DownloadEnd::CountMismatch:
+            return "count-mismatch";
+        case DownloadEnd::NoData:
+            return "no-data";
+        case DownloadEnd::Silent:
+            return "silent";
+        case DownloadEnd::Cancelled:
+            return "cancelled";
+        case DownloadEnd::LinkLost:
+            return "link-lost";
+        case DownloadEnd::Interrupted:
+            return "interrupted";
     }
     return "interrupted";
 }
 
 std::optional<DownloadKind> KindFromName(std::string_view name) {
-    for (const auto kind : {DownloadKind::Table, DownloadKind::Period, DownloadKind::Text,
-                            DownloadKind::Memory}) {
+    for (const auto kind :
+         {DownloadKind::Table, DownloadKind::Period, DownloadKind::Text, DownloadKind::Memory}) {
         if (KindName(kind) == name) {
             return kind;
         }
@@ -237,8 +248,7 @@ ParsedTable ParseTableBytes(std::string_view bytes) {
         const std::int32_t row = state.NextRecordRow;
         const std::string recordLine(*line);
         records::LineEffects effects;
-        const std::uint8_t result =
-            records::ApplyRecordLine(state, parsed.grid, *line, 0, effects);
+        const std::uint8_t result = records::ApplyRecordLine(state, parsed.grid, *line, 0, effects);
         if (effects.typeLineStatus) {
             parsed.typeLine = *effects.typeLineStatus;
         }
@@ -327,8 +337,8 @@ RebuiltReport RebuildReport(const StoredDownload& download) {
     report.downloadTime = parsed.downloadTime;
     report.periodFrom = parsed.periodFrom;
     report.periodTo = parsed.periodTo;
-    report.language = parsed.documentLanguage == -1 ? download.facts.interfaceLanguage
-                                                    : parsed.documentLanguage;
+    report.language =
+        parsed.documentLanguage == -1 ? download.facts.interfaceLanguage : parsed.documentLanguage;
     return report;
 }
 
@@ -423,9 +433,9 @@ struct ReportRow {
 // empty).
 std::vector<ReportRow> ReportRows(const records::GridData& grid) {
     std::vector<ReportRow> rows;
-    const bool emptyTable = grid.RowCount() == 2 &&
-                            std::all_of(grid.Row(1).begin(), grid.Row(1).end(),
-                                        [](const std::string& c) { return c.empty(); });
+    const bool emptyTable =
+        grid.RowCount() == 2 && std::all_of(grid.Row(1).begin(), grid.Row(1).end(),
+                                            [](const std::string& c) { return c.empty(); });
     for (int r = 1; r < grid.RowCount() && !emptyTable; ++r) {
         ReportRow row{r, {}, {}};
         row.record.siteId = grid.Cell(0, r);
@@ -492,9 +502,9 @@ RowLookup LookUpRow(Archive& archive, const std::multimap<std::string, FusionHit
         found.nearest = *sameCells;
         return found;
     }
-    const std::vector<FusionHit> candidates = archive.FusionsAt(
-        IsoDateOf(row.record.cells[0]), WithoutBlanks(row.record.cells[1]),
-        WithoutBlanks(row.record.cells[3]));
+    const std::vector<FusionHit> candidates =
+        archive.FusionsAt(IsoDateOf(row.record.cells[0]), WithoutBlanks(row.record.cells[1]),
+                          WithoutBlanks(row.record.cells[3]));
     std::size_t best = records::kColumnCount + 1;
     for (const FusionHit& hit : candidates) {
         const std::size_t changed = ChangedCellCount(hit.record, row.record);
@@ -599,8 +609,12 @@ std::vector<StatsRow> GroupStatistics(const std::vector<FusionHit>& fusions, Sta
     for (const FusionHit& hit : fusions) {
         std::string group;
         switch (by) {
-            case StatsBy::Site: group = std::string(TrimBlanks(hit.record.siteId)); break;
-            case StatsBy::Operator: group = hit.index.operatorNr; break;
+            case StatsBy::Site:
+                group = std::string(TrimBlanks(hit.record.siteId));
+                break;
+            case StatsBy::Operator:
+                group = hit.index.operatorNr;
+                break;
             case StatsBy::Month:
                 group = hit.index.dateIso.empty() ? std::string() : hit.index.dateIso.substr(0, 7);
                 break;

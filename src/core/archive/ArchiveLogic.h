@@ -59,8 +59,8 @@ struct ParsedTable {
     std::string periodFrom;
     std::string periodTo;
     std::int8_t documentLanguage = -1;
-    bool endOfData = false;    // the end-of-data line came
-    bool noData = false;       // the no-data line came
+    bool endOfData = false;  // the end-of-data line came
+    bool noData = false;     // the no-data line came
     std::int32_t recordsParsed = 0;
 };
 ParsedTable ParseTableBytes(std::string_view bytes);
@@ -97,9 +97,9 @@ RebuiltReport RebuildReport(const StoredDownload& download);
 
 struct CheckProblem {
     std::string pcId;
-    std::int64_t seq = 0;     // 0 when no single entry is meant
-    std::int64_t id = 0;      // row id, 0 when the entry is missing
-    std::string what;         // English, e.g. "bytes changed"
+    std::int64_t seq = 0;  // 0 when no single entry is meant
+    std::int64_t id = 0;   // row id, 0 when the entry is missing
+    std::string what;      // English, e.g. "bytes changed"
 };
 struct CheckReport {
     std::size_t entries = 0;
@@ -116,14 +116,14 @@ CheckReport CheckArchive(Archive& archive);
 
 // One row of a report compared with the archive.
 struct VerifyCell {
-    int column = 0;          // 0..16
-    std::string archived;    // Windows-1250
+    int column = 0;        // 0..16
+    std::string archived;  // Windows-1250
     std::string report;
 };
 struct VerifyRow {
-    int row = 0;             // 1-based row of the report's table
-    bool unknown = false;    // no archived fusion resembles it
-    std::vector<VerifyCell> changed;  // empty and !unknown: matches
+    int row = 0;                          // 1-based row of the report's table
+    bool unknown = false;                 // no archived fusion resembles it
+    std::vector<VerifyCell> changed;      // empty and !unknown: matches
     std::vector<std::int64_t> downloads;  // where the matching fusion came from
 };
 struct VerifyResult {
@@ -151,10 +151,10 @@ records::GridData GridFromTextReport(const std::vector<std::string>& lines);
 enum class StatsBy : std::uint8_t { Site, Operator, Month };
 
 struct StatsRow {
-    std::string group;           // site ID, operator, or "YYYY-MM"
+    std::string group;  // site ID, operator, or "YYYY-MM"
     std::int64_t fusions = 0;
-    std::int64_t accepted = 0;   // "+"
-    std::int64_t rejected = 0;   // "-"
+    std::int64_t accepted = 0;  // "+"
+    std::int64_t rejected = 0;  // "-"
     std::int64_t code1 = 0, code2 = 0, code3 = 0;
     std::int64_t shortTime = 0;  // achieved fusion time below the set time
     double AcceptedShare() const {

@@ -15,7 +15,7 @@
 namespace tav::archive {
 
 class ArchiveRecorder final : public link::DownloadObserver {
-public:
+  public:
     // `path` empty: storing is off. `programVersion` goes into every entry.
     ArchiveRecorder(std::optional<std::string> path, std::string programVersion);
     ~ArchiveRecorder() override;
@@ -43,7 +43,7 @@ public:
     std::optional<std::int64_t> LastStored() const { return lastStored_; }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     std::optional<std::string> path_;
     std::string version_;
     std::function<std::uint8_t()> language_;
@@ -62,7 +62,7 @@ void CompleteFacts(DownloadFacts& facts);
 
 // Installs a recorder as the process-wide download observer while it lives.
 class RecorderInstall {
-public:
+  public:
     explicit RecorderInstall(ArchiveRecorder& recorder) : recorder_(recorder) {
         link::SetDownloadObserver(&recorder);
     }
@@ -75,7 +75,7 @@ public:
     RecorderInstall(const RecorderInstall&) = delete;
     RecorderInstall& operator=(const RecorderInstall&) = delete;
 
-private:
+  private:
     ArchiveRecorder& recorder_;
 };
 

@@ -17,8 +17,9 @@ const std::vector<SchemaTable>& ArchiveSchema() {
              {"pc_id", "text", "the PC whose chain holds the entry"},
              {"seq", "int", "place in that PC's chain, from 1"},
              {"kind", "text", "table, period, text or memory"},
-             {"ended", "text", "how it ended (complete, count-mismatch, no-data, silent, "
-                               "cancelled, link-lost, interrupted)"},
+             {"ended", "text",
+              "how it ended (complete, count-mismatch, no-data, silent, "
+              "cancelled, link-lost, interrupted)"},
              {"started_at", "text", "UTC, ISO 8601 with milliseconds"},
              {"ended_at", "text", "UTC, ISO 8601 with milliseconds"},
              {"port", "text", "port name"},

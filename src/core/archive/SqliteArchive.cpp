@@ -45,7 +45,7 @@ void MakeFolders(const std::string& dir) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -136,8 +136,8 @@ SqliteArchive::SqliteArchive(const std::string& path) : path_(path) {
         // overwritten, and a new archive started.
         setAside_ = path_ + ".damaged-" + UtcStamp();
         if (std::rename(path_.c_str(), setAside_.c_str()) != 0) {
-            throw ArchiveError("archive " + path_ + " is damaged and cannot be set aside: " +
-                               std::strerror(errno));
+            throw ArchiveError("archive " + path_ +
+                               " is damaged and cannot be set aside: " + std::strerror(errno));
         }
         for (const char* suffix : {"-wal", "-shm"}) {
             const std::string side = path_ + suffix;
@@ -162,8 +162,8 @@ void SqliteArchive::Close() {
 }
 
 void SqliteArchive::OpenFile() {
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         throw ArchiveError("cannot open the archive " + path_ + ": " + message,
@@ -212,8 +212,8 @@ std::int64_t SqliteArchive::InsertDownload(const StoredDownload& e,
                         "evaluation_key, first_download, first_position) VALUES "
                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     Statement findFusion(db_, "SELECT id FROM fusions WHERE fusion_key = ?");
-    Statement link(db_,
-                   "INSERT INTO download_fusions (download_id, position, fusion_id) VALUES (?,?,?)");
+    Statement link(
+        db_, "INSERT INTO download_fusions (download_id, position, fusion_id) VALUES (?,?,?)");
     for (std::size_t i = 0; i < fusions.size(); ++i) {
         const FusionRecord& r = fusions[i];
         const FusionIndex& x = index[i];
@@ -317,7 +317,8 @@ std::vector<DownloadSummary> SqliteArchive::ListDownloads() {
 std::optional<StoredDownload> SqliteArchive::ShowDownload(std::int64_t id) {
     std::optional<StoredDownload> download;
     {
-        Statement s(db_, std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
+        Statement s(db_,
+                    std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
         s.Bind(1, id);
         if (!s.Step()) {
             return std::nullopt;
@@ -433,8 +434,7 @@ std::vector<FusionHit> SqliteArchive::FusionsAt(std::string_view dateIso, std::s
 }
 
 std::vector<std::string> SqliteArchive::ChainPcIds() {
-    Statement s(db_,
-                "SELECT pc_id FROM downloads UNION SELECT pc_id FROM chain_heads ORDER BY 1");
+    Statement s(db_, "SELECT pc_id FROM downloads UNION SELECT pc_id FROM chain_heads ORDER BY 1");
     std::vector<std::string> pcs;
     while (s.Step()) {
         pcs.push_back(s.Text(0));

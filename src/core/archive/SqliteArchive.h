@@ -14,7 +14,7 @@ struct sqlite3;
 namespace tav::archive {
 
 class SqliteArchive final : public Archive {
-public:
+  public:
     // Opens (creating it and its folder when missing) the archive at `path`.
     // A file that is not a usable archive is renamed to
     // "<path>.damaged-<UTC time>" and a new archive is started; SetAside()
@@ -49,11 +49,12 @@ public:
     std::string StateValue(std::string_view name) override;
     void SetStateValue(std::string_view name, std::string_view value) override;
 
-private:
+  private:
     void OpenFile();
     void Migrate();
     void Close();
-    std::int64_t InsertDownload(const StoredDownload& entry, const std::vector<FusionRecord>& fusions,
+    std::int64_t InsertDownload(const StoredDownload& entry,
+                                const std::vector<FusionRecord>& fusions,
                                 const std::vector<FusionIndex>& index);
     std::vector<FusionHit> QueryFusions(const std::string& where,
                                         const std::vector<std::string>& values,

@@ -24,7 +24,7 @@ void Exec(sqlite3* db, const char* sql);
 // One prepared statement; values are bound without copies, so the strings
 // bound must outlive the statement's steps.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -44,7 +44,7 @@ public:
     std::string Text(int col) const;
     std::int64_t Int(int col) const;
 
-private:
+  private:
     void Check(int rc, const char* what);
 
     sqlite3* db_;
@@ -53,14 +53,14 @@ private:
 
 // BEGIN IMMEDIATE; rolls back unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(sqlite3* db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit();
 
-private:
+  private:
     sqlite3* db_;
     bool done_ = false;
 };

@@ -114,7 +114,8 @@ std::string RandomHex(std::size_t bytes) {
 }  // namespace
 
 int SqliteArchive::SchemaVersion() {
-    Statement hasMeta(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
+    Statement hasMeta(db_,
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
     hasMeta.Step();
     if (hasMeta.Int(0) == 0) {
         Statement any(db_, "SELECT count(*) FROM sqlite_master");

@@ -29,14 +29,14 @@ enum class CommFailure {
 // The failure point and the system's reason. A plain value type, thrown by
 // value (it deliberately has no base class: callers catch it by name).
 struct ECommError {
-    std::uint8_t Code = 0;       // the CommFailure number, as messages show it
-    std::uint32_t LastError = 0; // errno at the moment of the failure
+    std::uint8_t Code = 0;        // the CommFailure number, as messages show it
+    std::uint32_t LastError = 0;  // errno at the moment of the failure
 
     CommFailure Failure() const { return static_cast<CommFailure>(Code); }
 };
 
 class TCommPort {
-public:
+  public:
     TCommPort();
     // Closes an open port. A close failure cannot be thrown from here
     // (destructors must not throw); it is dropped.
@@ -83,7 +83,7 @@ public:
     // archive keeps a download's bytes this way).
     void SetReceiveTap(std::string* tap) { ReceiveTap = tap; }
 
-private:
+  private:
     bool Opened = false;
     std::string PortName = "COM5";
     termios Dcb{};

@@ -32,17 +32,17 @@ enum class DownloadEnd : std::uint8_t {
 struct DownloadFacts {
     DownloadKind kind = DownloadKind::Table;
     DownloadEnd end = DownloadEnd::Complete;
-    std::string frame;           // the frame sent (26 bytes)
-    std::string port;            // "COM3" or a path
-    std::string device;          // the device behind the port name
-    std::string startedAt;       // UTC, "2026-12-12T22:50:01.123Z"
+    std::string frame;      // the frame sent (26 bytes)
+    std::string port;       // "COM3" or a path
+    std::string device;     // the device behind the port name
+    std::string startedAt;  // UTC, "2026-12-12T22:50:01.123Z"
     std::string endedAt;
-    std::string typeLine;        // the welder's answer to the type frame
-    std::int32_t announced = -1; // record count the welder announced, -1 unknown
-    std::int32_t received = 0;   // records (table) or lines (text) received
+    std::string typeLine;                // the welder's answer to the type frame
+    std::int32_t announced = -1;         // record count the welder announced, -1 unknown
+    std::int32_t received = 0;           // records (table) or lines (text) received
     std::uint8_t interfaceLanguage = 1;  // 0 Polish, 1 English (report fallback)
     std::string programVersion;
-    std::string bytes;           // everything received after the frame
+    std::string bytes;  // everything received after the frame
 };
 
 }  // namespace tav::link

@@ -47,8 +47,9 @@ void NoteRecordCount(const TCommPort& port, int count) {
 std::string UtcNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm tm{};
     gmtime_r(&seconds, &tm);
     char buffer[80];
@@ -103,10 +104,8 @@ void DownloadWatch::Report(DownloadEnd end) noexcept {
         facts.startedAt = startedAt_;
         facts.endedAt = UtcNow();
         facts.typeLine = noted.typeLine;
-        facts.announced = kind_ == DownloadKind::Text ||
-                                  kind_ == DownloadKind::Memory
-                              ? -1
-                              : noted.count;
+        facts.announced =
+            kind_ == DownloadKind::Text || kind_ == DownloadKind::Memory ? -1 : noted.count;
         facts.bytes = std::move(bytes_);
         observer->DownloadEnded(facts);
     } catch (...) {

@@ -18,7 +18,7 @@ class TCommPort;
 namespace tav::link {
 
 class DownloadObserver {
-public:
+  public:
     virtual ~DownloadObserver() = default;
     // `facts` has kind, end, frame, port, device, startedAt, endedAt, bytes,
     // typeLine and announced (what the welder said on this port before the
@@ -39,7 +39,7 @@ void NoteRecordCount(const TCommPort& port, int count);
 
 // Watches one download from before its frame to its end.
 class DownloadWatch {
-public:
+  public:
     DownloadWatch(TCommPort& port, DownloadKind kind, const Frame& frame);
     // Without Ended: the download was cut short (link-lost while an
     // exception passes, interrupted otherwise).
@@ -49,7 +49,7 @@ public:
 
     void Ended(DownloadEnd end);
 
-private:
+  private:
     void Report(DownloadEnd end) noexcept;
 
     TCommPort& port_;

@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kAllFusionsSilenceMs = 600;
 inline constexpr std::uint32_t kWholeMemorySilenceMs = 10000;
 
 class TextLineSink {
-public:
+  public:
     virtual ~TextLineSink() = default;
     // A completed line (Windows-1250 bytes).
     virtual void AddLine(std::string_view line) = 0;
@@ -59,7 +59,7 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
 // `lineAccumulator` first; a last line without its line end is left in it
 // (and not shown). Port errors (ECommError) pass through.
 TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                      std::string& lineAccumulator, TextLineSink& sink);
+                                  std::string& lineAccumulator, TextLineSink& sink);
 
 // A whole text download, shared by the window and the command-line tool: the
 // kind's frame, the settle wait, then the receive loop above.

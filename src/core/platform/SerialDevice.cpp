@@ -15,7 +15,9 @@ namespace {
 
 // The port's time-outs are properties of the device, so they run on the real
 // monotonic clock, never on a clock a test has sped up.
-std::uint32_t DeviceNow() { return SystemClock().Now(); }
+std::uint32_t DeviceNow() {
+    return SystemClock().Now();
+}
 
 constexpr short kLineGone = POLLHUP | POLLERR | POLLNVAL;
 
@@ -30,8 +32,7 @@ bool SettingsTook(const termios& wanted, const termios& got) {
     const tcflag_t controlMask = kControlOff | kControlOn;
     const tcflag_t inputMask = IXON | IXOFF | IXANY | ISTRIP | INLCR | IGNCR | ICRNL;
     const tcflag_t localMask = ICANON | ECHO | ISIG | IEXTEN;
-    return cfgetispeed(&got) == cfgetispeed(&wanted) &&
-           cfgetospeed(&got) == cfgetospeed(&wanted) &&
+    return cfgetispeed(&got) == cfgetispeed(&wanted) && cfgetospeed(&got) == cfgetospeed(&wanted) &&
            (got.c_cflag & controlMask) == (wanted.c_cflag & controlMask) &&
            (got.c_iflag & inputMask) == (wanted.c_iflag & inputMask) &&
            (got.c_lflag & localMask) == (wanted.c_lflag & localMask) &&
@@ -199,7 +200,9 @@ long InputQueued(int fd) {
     return queued;
 }
 
-bool DrainOutput(int fd) { return tcdrain(fd) == 0; }
+bool DrainOutput(int fd) {
+    return tcdrain(fd) == 0;
+}
 
 int CloseDevice(int fd) {
     ioctl(fd, TIOCNXCL);

@@ -6,7 +6,7 @@ namespace tav {
 namespace {
 
 class MonotonicClock final : public Clock {
-public:
+  public:
     std::uint32_t Now() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -30,9 +30,13 @@ Clock& SystemClock() {
     return clock;
 }
 
-Clock& CurrentClock() { return g_clock != nullptr ? *g_clock : SystemClock(); }
+Clock& CurrentClock() {
+    return g_clock != nullptr ? *g_clock : SystemClock();
+}
 
-void SetClock(Clock* clock) { g_clock = clock; }
+void SetClock(Clock* clock) {
+    g_clock = clock;
+}
 
 void WaitUntilElapsed(std::uint32_t start, std::uint32_t ms) {
     Clock& clock = CurrentClock();

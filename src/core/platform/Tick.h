@@ -12,7 +12,7 @@
 namespace tav {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds, wrapping at 2^32.
     virtual std::uint32_t Now() = 0;
@@ -30,7 +30,9 @@ Clock& CurrentClock();
 void SetClock(Clock* clock);
 
 // The present tick count of the clock in use.
-inline std::uint32_t GetTickCount() { return CurrentClock().Now(); }
+inline std::uint32_t GetTickCount() {
+    return CurrentClock().Now();
+}
 
 // Milliseconds from `start` to `now`, correct across a wrap of the counter.
 constexpr std::uint32_t TicksBetween(std::uint32_t start, std::uint32_t now) {
@@ -38,7 +40,9 @@ constexpr std::uint32_t TicksBetween(std::uint32_t start, std::uint32_t now) {
 }
 
 // Milliseconds since `start` on the clock in use.
-inline std::uint32_t TicksSince(std::uint32_t start) { return TicksBetween(start, GetTickCount()); }
+inline std::uint32_t TicksSince(std::uint32_t start) {
+    return TicksBetween(start, GetTickCount());
+}
 
 // The slice a waiting loop sleeps between two looks at the port: short
 // against every time limit of the link, long enough to leave the processor
@@ -50,6 +54,8 @@ inline constexpr std::uint32_t kWaitSliceMs = 2;
 void WaitUntilElapsed(std::uint32_t start, std::uint32_t ms);
 
 // A settle wait from now.
-inline void WaitMs(std::uint32_t ms) { WaitUntilElapsed(GetTickCount(), ms); }
+inline void WaitMs(std::uint32_t ms) {
+    WaitUntilElapsed(GetTickCount(), ms);
+}
 
 }  // namespace tav

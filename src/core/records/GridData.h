@@ -18,7 +18,7 @@ using GridRow = std::array<std::string, kColumnCount>;
 
 // Told about every change, so a view can follow cheaply.
 class GridObserver {
-public:
+  public:
     virtual ~GridObserver() = default;
     virtual void RowCountChanged(int oldCount, int newCount) = 0;
     virtual void CellChanged(int col, int row) = 0;
@@ -27,7 +27,7 @@ public:
 };
 
 class GridData {
-public:
+  public:
     GridData();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }
@@ -50,7 +50,7 @@ public:
     void SetObserver(GridObserver* observer) { observer_ = observer; }
     GridObserver* Observer() const { return observer_; }
 
-private:
+  private:
     std::vector<GridRow> rows_;
     GridObserver* observer_ = nullptr;
 };

@@ -13,14 +13,14 @@ constexpr std::size_t kSiteIdLength = 4;
 // One character test: a position at or past the end of the line holds no
 // character and fails every test.
 class Chars {
-public:
+  public:
     explicit Chars(std::string_view line) : line_(line) {}
     bool Is(std::size_t pos, char ch) const { return pos < line_.size() && line_[pos] == ch; }
     bool IsAny(std::size_t pos, std::string_view chars) const {
         return pos < line_.size() && chars.find(line_[pos]) != std::string_view::npos;
     }
 
-private:
+  private:
     std::string_view line_;
 };
 

@@ -16,11 +16,11 @@ enum class LineKind : std::uint8_t {
     DownloadTime,  // date and time of the download
     PeriodStart,
     PeriodEnd,
-    Site,          // construction-site ID for the records that follow
-    Record,        // one fusion record
+    Site,    // construction-site ID for the records that follow
+    Record,  // one fusion record
     EndOfData,
     NoData,
-    Other,         // not recognised: changes nothing
+    Other,  // not recognised: changes nothing
 };
 
 struct ClassifiedLine {

@@ -17,16 +17,16 @@ namespace tav::records {
 // The main window's fields a table download works on (TForm1 inherits them,
 // so they carry the names the rest of the program knows them by).
 struct RecordTableState {
-    std::string CurrentSiteId;     // ID of the last site line, at most 4 bytes
+    std::string CurrentSiteId;       // ID of the last site line, at most 4 bytes
     std::int32_t NextRecordRow = 0;  // row the next record line fills
     std::int32_t RecordsParsed = 0;  // record lines turned into rows
     bool SiteLineReceived = false;
     bool TypeLineReceived = false;
-    std::string PeriodFrom;        // period-start line, or a requested date
-    std::string PeriodTo;          // period-end line, or a requested date
-    std::uint32_t LastLineTick = 0;  // tick of the last recognised line
-    std::int8_t DocumentLanguage = -1;  // -1 none, 0 pl, 1 en, 2 cs, 3 ro, 4 en
-    std::uint8_t InterfaceLanguage = 1; // 0 Polish, 1 English
+    std::string PeriodFrom;              // period-start line, or a requested date
+    std::string PeriodTo;                // period-end line, or a requested date
+    std::uint32_t LastLineTick = 0;      // tick of the last recognised line
+    std::int8_t DocumentLanguage = -1;   // -1 none, 0 pl, 1 en, 2 cs, 3 ro, 4 en
+    std::uint8_t InterfaceLanguage = 1;  // 0 Polish, 1 English
 };
 
 // ParseRecordLine results.

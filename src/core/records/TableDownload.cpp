@@ -22,12 +22,11 @@ void StartReception(RecordTableState& state, GridData& grid, TableDownloadKind k
 
 ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::Frame& frame,
                               TableDownloadKind kind, RecordTableState& state, GridData& grid,
-                              TableLineSink& sink,
-                              const std::function<void()>& atReceptionStart) {
-    link::DownloadWatch watch(port,
-                              kind == TableDownloadKind::Period ? link::DownloadKind::Period
-                                                                : link::DownloadKind::Table,
-                              frame);
+                              TableLineSink& sink, const std::function<void()>& atReceptionStart) {
+    link::DownloadWatch watch(
+        port,
+        kind == TableDownloadKind::Period ? link::DownloadKind::Period : link::DownloadKind::Table,
+        frame);
     ResetHeaderFlags(state);
     grid.Reset();
     link::SendCommandFrame(port, rx, frame);
@@ -39,8 +38,8 @@ ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::F
     }
     sink.ReceptionStarted();
     const ReceptionEnd end = ReceiveTableLines(port, rx, sink);
-    watch.Ended(end == ReceptionEnd::EndOfData ? link::DownloadEnd::Complete
-                : end == ReceptionEnd::NoData  ? link::DownloadEnd::NoData
+    watch.Ended(end == ReceptionEnd::EndOfData   ? link::DownloadEnd::Complete
+                : end == ReceptionEnd::NoData    ? link::DownloadEnd::NoData
                 : end == ReceptionEnd::Silence   ? link::DownloadEnd::Silent
                 : end == ReceptionEnd::Cancelled ? link::DownloadEnd::Cancelled
                                                  : link::DownloadEnd::Interrupted);

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kTableSilenceMs = 1000;
 
 // Receives what the loop assembles.
 class TableLineSink {
-public:
+  public:
     virtual ~TableLineSink() = default;
     // One complete line: the bytes stored since the previous line end, cut at
     // a zero byte. Returns kLineGoOn, kLineEndOfData or kLineNoData.
@@ -43,14 +43,14 @@ enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled };
 // buffer: bytes other than CR and LF are stored (an overlong line wraps to
 // the buffer's start), and LF completes a line.
 class TableLineAssembler {
-public:
+  public:
     explicit TableLineAssembler(link::RxBuffer& rx) : rx_(rx) {}
     // Takes one received byte. At LF: the line stored since the previous
     // LF, cut at a zero byte (a view into the buffer, valid until the next
     // byte), and the next line starts at the buffer's start.
     std::optional<std::string_view> Take(std::uint8_t byte);
 
-private:
+  private:
     link::RxBuffer& rx_;
     std::size_t position_ = 0;
 };

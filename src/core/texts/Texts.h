@@ -147,38 +147,38 @@ enum class Id {
     DataDirUnusable2,
     // ------------------------------------------------------- long commands: cancel, lost link
     // %1, %2 in these texts are filled in with QString::arg (numbers, a port name).
-    WaitCancel,              // the wait window's Cancel button
-    LinesReceived,           // wait window progress of a text download: %1 lines
-    CancelledRecordsOf,      // %1 of %2 records received
-    CancelledRecords,        // %1 records received (period download: no count)
-    CancelledLines,          // %1 lines received (text downloads)
-    LinkLostRecordsOf,       // lost link during a table download: %1 of %2 records
-    LinkLostRecords,         // lost link during the period download: %1 records
-    LinkLostLines,           // lost link during a text download: %1 lines
-    LinkLost,                // lost link during a command without counts
-    IncompleteData,          // caption and status bar mark of incomplete data
+    WaitCancel,          // the wait window's Cancel button
+    LinesReceived,       // wait window progress of a text download: %1 lines
+    CancelledRecordsOf,  // %1 of %2 records received
+    CancelledRecords,    // %1 records received (period download: no count)
+    CancelledLines,      // %1 lines received (text downloads)
+    LinkLostRecordsOf,   // lost link during a table download: %1 of %2 records
+    LinkLostRecords,     // lost link during the period download: %1 records
+    LinkLostLines,       // lost link during a text download: %1 lines
+    LinkLost,            // lost link during a command without counts
+    IncompleteData,      // caption and status bar mark of incomplete data
     // Other port errors: PortErrorPrefix + operation + ": " + reason +
     // PortErrorNumbers (%1 failure point, %2 errno). An operation without a
     // reason (PortNotOpen) is followed by PortErrorNumbers directly.
     PortErrorPrefix,
-    PortNotOpen,             // 7
-    PortOpen,                // 8, %1 port name
-    PortWrite,               // 9
-    PortRead,                // 10
-    PortClose,               // 11
-    PortSetup,               // 14, 15, 16, 17
-    PortQuery,               // 18
-    PortOther,               // any other failure point
-    ReasonNoSuchPort,        // ENOENT
-    ReasonPermission,        // EACCES, EPERM
-    ReasonBusy,              // EBUSY
-    ReasonIo,                // EIO
-    ReasonNoDevice,          // ENXIO, ENODEV
-    ReasonNotSerial,         // ENOTTY
-    ReasonSettings,          // EINVAL
-    ReasonTimeOut,           // EAGAIN, ETIMEDOUT
-    ReasonOther,             // any other errno
-    PortErrorNumbers,        // " (%1, errno %2)"
+    PortNotOpen,       // 7
+    PortOpen,          // 8, %1 port name
+    PortWrite,         // 9
+    PortRead,          // 10
+    PortClose,         // 11
+    PortSetup,         // 14, 15, 16, 17
+    PortQuery,         // 18
+    PortOther,         // any other failure point
+    ReasonNoSuchPort,  // ENOENT
+    ReasonPermission,  // EACCES, EPERM
+    ReasonBusy,        // EBUSY
+    ReasonIo,          // EIO
+    ReasonNoDevice,    // ENXIO, ENODEV
+    ReasonNotSerial,   // ENOTTY
+    ReasonSettings,    // EINVAL
+    ReasonTimeOut,     // EAGAIN, ETIMEDOUT
+    ReasonOther,       // any other errno
+    PortErrorNumbers,  // " (%1, errno %2)"
     // ------------------------------------------------------- ports the search could not open
     // After the not-responding text, one line per port:
     // "COM3" + " (" + device + ")" + PortPermissionDenied / PortInUse.
@@ -235,23 +235,23 @@ enum class Id {
     RecentFileMissing2,
     EditingStatus,  // status bar while manual table editing is on
     // ------------------------------------------------------- printed pages and PDF
-    PageOfPages,       // the foot of a printed page: %1 the page, %2 the pages
-    SentToPrinter,     // status bar after a print job: %1 the printer, %2 the pages
-    ExportPdfFilter,   // the PDF export's save dialog filter
-    PreviewOffer,      // after the preview error: the built-in preview instead?
-    PrintFailed,       // the printer would not start or failed on the way
-    PdfCreator,        // the PDF's creator
+    PageOfPages,      // the foot of a printed page: %1 the page, %2 the pages
+    SentToPrinter,    // status bar after a print job: %1 the printer, %2 the pages
+    ExportPdfFilter,  // the PDF export's save dialog filter
+    PreviewOffer,     // after the preview error: the built-in preview instead?
+    PrintFailed,      // the printer would not start or failed on the way
+    PdfCreator,       // the PDF's creator
 
     // ------------------------------------------------ the company server
-    CompanyServer,             // "Company server:" before the address
-    CompanySave,               // button keeping the address
-    CompanyNone,               // no server named
-    CompanyBadAddress,         // followed by why
-    CompanyWaiting,            // followed by the number waiting
-    CompanyLastSent,           // "; last sent: ", followed by a time
-    CompanyNeverSent,          // in place of that time
-    CompanySending,            // a sending runs now
-    CompanyFailed,             // followed by the error of the last sending
+    CompanyServer,      // "Company server:" before the address
+    CompanySave,        // button keeping the address
+    CompanyNone,        // no server named
+    CompanyBadAddress,  // followed by why
+    CompanyWaiting,     // followed by the number waiting
+    CompanyLastSent,    // "; last sent: ", followed by a time
+    CompanyNeverSent,   // in place of that time
+    CompanySending,     // a sending runs now
+    CompanyFailed,      // followed by the error of the last sending
 
     Count_
 };

@@ -18,15 +18,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "desktop/archive/CompanySync.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
-#include "desktop/platform/QtText.h"
 #include "core/records/ColumnModel.h"
 #include "core/records/TableReception.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/ReportFile.h"
+#include "desktop/archive/CompanySync.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
 
 namespace tav {
@@ -45,7 +45,7 @@ QTableWidgetItem* Item(const QString& text, bool editable = false) {
 // The recorder of the main window and its menu item; lives as long as the
 // window.
 class ArchiveHook final : public QObject {
-public:
+  public:
     ArchiveHook(TForm1& form, std::optional<std::string> path)
         : QObject(&form),
           form_(form),
@@ -76,7 +76,7 @@ public:
         path_ = std::move(path);
     }
 
-private:
+  private:
     void SetCaption() { action_->setText(text::Q(Id::ArchiveMenu, form_.Language())); }
 
     void Open() {
@@ -91,8 +91,7 @@ private:
             try {
                 window_ = new ArchiveWindow(form_, *path_);
             } catch (const std::exception& e) {
-                text::ShowWith(form_, Id::ArchiveCannotOpen, FromUtf8(e.what()),
-                               MsgKind::Error);
+                text::ShowWith(form_, Id::ArchiveCannotOpen, FromUtf8(e.what()), MsgKind::Error);
                 return;
             }
         }
@@ -112,9 +111,8 @@ private:
 
 // The columns of the downloads list; the SHA-256 column has no text of its
 // own (the same in both languages).
-constexpr Id kDownloadColumns[] = {Id::ArchiveColId,    Id::ArchiveColStarted,
-                                   Id::ArchiveColKind,  Id::ArchiveColRecords,
-                                   Id::ArchiveColEnded, Id::Count_,
+constexpr Id kDownloadColumns[] = {Id::ArchiveColId,      Id::ArchiveColStarted, Id::ArchiveColKind,
+                                   Id::ArchiveColRecords, Id::ArchiveColEnded,   Id::Count_,
                                    Id::ArchiveColNote};
 constexpr int kShaColumn = 5;
 constexpr int kNoteColumn = 6;
@@ -125,8 +123,7 @@ void InstallArchive(TForm1& form) {
     new ArchiveHook(form, archive::DefaultArchivePath());
 }
 
-ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
-    : QDialog(&form), form_(form) {
+ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path) : QDialog(&form), form_(form) {
     setObjectName(QStringLiteral("ArchiveWindow"));
     auto opened = std::make_unique<archive::SqliteArchive>(path);
     if (!opened->SetAside().empty()) {
@@ -163,12 +160,11 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     downloads_->verticalHeader()->hide();
     downloads_->horizontalHeader()->setStretchLastSection(true);
     connect(downloads_, &QTableWidget::cellChanged, this, &ArchiveWindow::NoteEdited);
-    connect(downloads_, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int column) {
-                if (column != kNoteColumn) {
-                    OpenSelectedDownload();
-                }
-            });
+    connect(downloads_, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column != kNoteColumn) {
+            OpenSelectedDownload();
+        }
+    });
     auto* openButton = button(Id::ArchiveOpen, "ArchiveOpenButton");
     connect(openButton, &QPushButton::clicked, this, &ArchiveWindow::OpenSelectedDownload);
     auto* refreshButton = button(Id::ArchiveRefresh, "ArchiveRefreshButton");
@@ -331,10 +327,10 @@ void ArchiveWindow::Refresh() {
         downloads_->setItem(row, 0, id);
         downloads_->setItem(row, 1, Item(FromUtf8(d.startedAt)));
         downloads_->setItem(row, 2, Item(FromUtf8(archive::KindName(d.kind))));
-        downloads_->setItem(row, 3,
-                            Item(QString::number(d.received) + QLatin1Char('/') +
-                                 (d.announced < 0 ? QStringLiteral("-")
-                                                  : QString::number(d.announced))));
+        downloads_->setItem(
+            row, 3,
+            Item(QString::number(d.received) + QLatin1Char('/') +
+                 (d.announced < 0 ? QStringLiteral("-") : QString::number(d.announced))));
         downloads_->setItem(row, 4, Item(FromUtf8(archive::EndName(d.end))));
         downloads_->setItem(row, kShaColumn, Item(FromUtf8(d.bytesSha256.substr(0, 12))));
         downloads_->item(row, kShaColumn)->setToolTip(FromUtf8(d.bytesSha256));
@@ -354,7 +350,8 @@ void ArchiveWindow::NoteEdited(int row, int column) {
     const std::int64_t id = downloads_->item(row, 0)->data(Qt::UserRole).toLongLong();
     const QByteArray note = downloads_->item(row, column)->text().toUtf8();
     try {
-        archive_->SetNote(id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
+        archive_->SetNote(
+            id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
     } catch (const std::exception& e) {
         CannotUseArchive(e);
     }
@@ -453,7 +450,8 @@ void ArchiveWindow::Search() {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row)];
         fusions_->setItem(row, 0, Item(FromCp1250(hit.record.siteId)));
         for (int c = 0; c < records::kDataColumnCount; ++c) {
-            fusions_->setItem(row, c + 1, Item(FromCp1250(hit.record.cells[static_cast<std::size_t>(c)])));
+            fusions_->setItem(row, c + 1,
+                              Item(FromCp1250(hit.record.cells[static_cast<std::size_t>(c)])));
         }
         QStringList ids;
         for (const std::int64_t id : hit.downloads) {
@@ -508,7 +506,8 @@ void ArchiveWindow::ShowStatistics() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const archive::StatsRow& s = rows[static_cast<std::size_t>(r)];
         stats_->setItem(r, 0, Item(FromCp1250(s.group)));
-        const std::int64_t values[] = {s.fusions, s.accepted, s.rejected, s.code1, s.code2, s.code3};
+        const std::int64_t values[] = {s.fusions, s.accepted, s.rejected,
+                                       s.code1,   s.code2,    s.code3};
         for (int c = 0; c < 6; ++c) {
             auto* item = Item(QString::number(values[c]));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -35,7 +35,7 @@ void InstallArchive(TForm1& form);
 class ArchiveWindow final : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Opens the archive at `path` for `form`.
     ArchiveWindow(TForm1& form, const std::string& path);
     ~ArchiveWindow() override;
@@ -45,12 +45,12 @@ public:
     void Refresh();
 
     // The commands, also for tests.
-    void OpenDownload(std::int64_t id);   // into the table or the text view
+    void OpenDownload(std::int64_t id);  // into the table or the text view
     void OpenSelectedDownload();
-    void Search();                        // the Fusions tab's filters
+    void Search();  // the Fusions tab's filters
     void OpenFusionsInTable();
     void ShowStatistics();
-    void VerifyReport();                  // asks for a file, shows the result
+    void VerifyReport();  // asks for a file, shows the result
     void VerifyFile(const QString& path);
 
     QTabWidget* Tabs() const { return tabs_; }
@@ -61,11 +61,13 @@ public:
     QLineEdit* FromFilter() const { return from_; }
     QLineEdit* ToFilter() const { return to_; }
     QLineEdit* OperatorFilter() const { return operator_; }
-    QCheckBox* EvaluationFilter(int index) const { return evals_.at(static_cast<std::size_t>(index)); }
+    QCheckBox* EvaluationFilter(int index) const {
+        return evals_.at(static_cast<std::size_t>(index));
+    }
     QLabel* FoundLabel() const { return found_; }
     QComboBox* StatsBy() const { return by_; }
 
-private:
+  private:
     std::uint8_t Lang() const;
     // A message of the text table, `detail` after it, in the interface
     // language; the archive's failure to answer.

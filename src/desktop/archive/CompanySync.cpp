@@ -47,7 +47,7 @@ QString LocalTime(const std::string& utc) {
 
 // The panel under the downloads list.
 class CompanyPanel final : public QWidget {
-public:
+  public:
     CompanyPanel(QWidget* parent, TForm1& form) : QWidget(parent), form_(form) {
         setObjectName(QStringLiteral("CompanyPanel"));
         caption_ = new QLabel(this);
@@ -77,13 +77,13 @@ public:
         Update();
     }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
         Update();
     }
 
-private:
+  private:
     void Save() {
         CompanySync* sync = CompanySync::Instance();
         if (sync == nullptr) {
@@ -99,7 +99,8 @@ private:
         save_->setText(text::Q(Id::CompanySave, lang));
         CompanySync* sync = CompanySync::Instance();
         if (!problem_.empty()) {
-            status_->setText(text::Q(Id::CompanyBadAddress, lang) + QString::fromStdString(problem_));
+            status_->setText(text::Q(Id::CompanyBadAddress, lang) +
+                             QString::fromStdString(problem_));
             return;
         }
         if (sync == nullptr) {
@@ -113,7 +114,8 @@ private:
         }
         QString line = text::Q(Id::CompanyWaiting, lang) + QString::number(s.pending) +
                        text::Q(Id::CompanyLastSent, lang) +
-                       (s.lastSuccess.empty() ? text::Q(Id::CompanyNeverSent, lang) : LocalTime(s.lastSuccess));
+                       (s.lastSuccess.empty() ? text::Q(Id::CompanyNeverSent, lang)
+                                              : LocalTime(s.lastSuccess));
         if (s.busy) {
             line += text::Q(Id::CompanySending, lang);
         } else if (!s.error.empty() && s.pending > 0) {
@@ -182,8 +184,11 @@ void CompanySync::Restart() {
     const std::string path = *archivePath_;
     sender_ = std::make_unique<archive::BackgroundSender>(
         server_.toStdString(),
-        [path]() -> std::unique_ptr<archive::Archive> { return std::make_unique<archive::SqliteArchive>(path); },
-        options, [this](const archive::SendOutcome& outcome) {
+        [path]() -> std::unique_ptr<archive::Archive> {
+            return std::make_unique<archive::SqliteArchive>(path);
+        },
+        options,
+        [this](const archive::SendOutcome& outcome) {
             const std::string error = outcome.error;
             QMetaObject::invokeMethod(
                 this,
@@ -242,7 +247,8 @@ void CompanySync::SendNow() {
 }
 
 bool CompanySync::WaitIdle(double seconds) {
-    const QDateTime end = QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(seconds * 1000));
+    const QDateTime end =
+        QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(seconds * 1000));
     while (sender_ && sender_->Busy()) {
         if (QDateTime::currentDateTimeUtc() > end) {
             return false;

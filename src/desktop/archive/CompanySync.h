@@ -25,7 +25,7 @@ namespace tav {
 class CompanySync final : public QObject, public link::DownloadObserver {
     Q_OBJECT
 
-public:
+  public:
     // Installs the sending for `form` (after the archive's recorder, whose
     // downloads it sends); starts a first sending when a server is named.
     static CompanySync* Install(TForm1& form);
@@ -56,11 +56,11 @@ public:
 
     void DownloadEnded(archive::DownloadFacts& facts) override;
 
-signals:
+  signals:
     // A sending round ended (emitted on the window's thread).
     void StatusChanged();
 
-private:
+  private:
     CompanySync(TForm1& form, std::optional<std::string> archivePath);
     void Restart();
 

@@ -17,25 +17,25 @@ class PlatformService;
 class TAboutBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // `interfaceLanguage` is the main window's field, read at every showing.
     TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfaceLanguage,
               QWidget* parent = nullptr);
 
     QLabel* ProductName = nullptr;
-    QLabel* Label2 = nullptr;    // version number
-    QLabel* Version = nullptr;   // "Wersja:" / "Version:"
-    QLabel* Label1 = nullptr;    // mail link
+    QLabel* Label2 = nullptr;   // version number
+    QLabel* Version = nullptr;  // "Wersja:" / "Version:"
+    QLabel* Label1 = nullptr;   // mail link
     QPushButton* OKButton = nullptr;
 
     void FormShow();
     void Label1Click();
     void OKButtonClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     tav::PlatformService& platform_;
     const std::uint8_t& interfaceLanguage_;
 };

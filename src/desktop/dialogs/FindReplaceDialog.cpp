@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "desktop/platform/QtText.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 
 namespace tav {
 namespace {

@@ -11,10 +11,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desktop/platform/QtText.h"
-#include "desktop/table/GridSelection.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/table/GridSelection.h"
 
 using tav::text::Id;
 

@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "desktop/platform/QtText.h"
 #include "desktop/dialogs/MonthCalendar.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;

@@ -13,7 +13,6 @@
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
 
-
 namespace {
 
 // The progress line under the wait text (this window's own texts).

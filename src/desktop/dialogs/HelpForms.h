@@ -11,19 +11,19 @@ class QScrollArea;
 class THelpFormPolski : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit THelpFormPolski(QWidget* parent = nullptr);
     QScrollArea* ScrollBox = nullptr;
     void FormShow();  // back to the top
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };
 
 class THelpFormEnglish : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit THelpFormEnglish(QWidget* parent = nullptr);
     QScrollArea* ScrollBox = nullptr;
 };

@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "desktop/style/Colors.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
 #include "desktop/style/SvgPicture.h"
 
 namespace {

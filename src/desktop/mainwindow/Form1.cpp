@@ -31,19 +31,19 @@
 #include <QVBoxLayout>
 
 #include "core/link/LinkLoss.h"
-#include "desktop/platform/QtText.h"
-#include "desktop/table/GridModel.h"
+#include "core/texts/Texts.h"
 #include "desktop/dialogs/AboutBox.h"
-#include "desktop/style/Colors.h"
-#include "desktop/style/Look.h"
 #include "desktop/dialogs/FindReplaceDialog.h"
+#include "desktop/dialogs/Form9.h"
 #include "desktop/dialogs/HelpForms.h"
 #include "desktop/dialogs/Wyszukaj.h"
-#include "desktop/dialogs/Form9.h"
 #include "desktop/mainwindow/InputBlocker.h"
-#include "desktop/platform/QtTexts.h"
 #include "desktop/mainwindow/StatusLabel.h"
-#include "core/texts/Texts.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
+#include "desktop/style/Look.h"
+#include "desktop/table/GridModel.h"
 
 using tav::text::Id;
 
@@ -112,8 +112,7 @@ void tav::text::ShowWith(TForm1& form, Id id, const QString& detail, MsgKind kin
     form.ShowMessageInLanguage(Pl(id) + detail, En(id) + detail, kind);
 }
 
-void tav::text::ShowAround(TForm1& form, Id before, const QString& detail, Id after,
-                           MsgKind kind) {
+void tav::text::ShowAround(TForm1& form, Id before, const QString& detail, Id after, MsgKind kind) {
     form.ShowMessageInLanguage(Pl(before) + detail + Pl(after), En(before) + detail + En(after),
                                kind);
 }

@@ -41,12 +41,12 @@
 
 #include "core/link/CommPort.h"
 #include "core/link/Exchange.h"
-#include "desktop/platform/PlatformService.h"
 #include "core/records/GridData.h"
 #include "core/records/RecordTable.h"
 #include "core/records/TableReception.h"
 #include "core/reports/TagReader.h"
 #include "core/settings/Settings.h"
+#include "desktop/platform/PlatformService.h"
 
 class QAction;
 class QComboBox;
@@ -91,7 +91,7 @@ class InputBlocker;
 class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     Q_OBJECT
 
-public:
+  public:
     // Builds the window, sets Connected false, DocumentLanguage -1,
     // DataModified false, TableEditMode false, the closed Port on "COM5" and
     // Label7 "Tavelin 3.2", then loads config.cfg from `settingsPath` and
@@ -134,45 +134,45 @@ public:
 
     // -------------------------------------------------------------- controls
     QFrame* ToolBar1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;   // clear screen
-    QToolButton* SpeedButton2 = nullptr;   // open
-    QToolButton* SpeedButton3 = nullptr;   // save as
-    QToolButton* PrintSetup1 = nullptr;    // printer setup
-    QToolButton* SpeedButton5 = nullptr;   // print
-    QWidget* Label3 = nullptr;             // gap
-    QToolButton* SpeedButton17 = nullptr;  // copy
-    QToolButton* SpeedButton10 = nullptr;  // paste
-    QToolButton* SpeedButton19 = nullptr;  // find
-    QToolButton* SpeedButton18 = nullptr;  // replace
-    QToolButton* SpeedButton15 = nullptr;  // preview
-    QToolButton* SpeedButton16 = nullptr;  // replace site ID
-    QToolButton* SpeedButton20 = nullptr;  // delete rows
-    QToolButton* SpeedButton21 = nullptr;  // manual editing (toggle)
-    QWidget* Label4 = nullptr;             // gap
-    QToolButton* SpeedButton8 = nullptr;   // connect
-    QWidget* Label6 = nullptr;             // gap
-    QToolButton* SpeedButton7 = nullptr;   // all fusions as text
-    QToolButton* SBPobierzOkres = nullptr; // period into the table
+    QToolButton* SpeedButton1 = nullptr;     // clear screen
+    QToolButton* SpeedButton2 = nullptr;     // open
+    QToolButton* SpeedButton3 = nullptr;     // save as
+    QToolButton* PrintSetup1 = nullptr;      // printer setup
+    QToolButton* SpeedButton5 = nullptr;     // print
+    QWidget* Label3 = nullptr;               // gap
+    QToolButton* SpeedButton17 = nullptr;    // copy
+    QToolButton* SpeedButton10 = nullptr;    // paste
+    QToolButton* SpeedButton19 = nullptr;    // find
+    QToolButton* SpeedButton18 = nullptr;    // replace
+    QToolButton* SpeedButton15 = nullptr;    // preview
+    QToolButton* SpeedButton16 = nullptr;    // replace site ID
+    QToolButton* SpeedButton20 = nullptr;    // delete rows
+    QToolButton* SpeedButton21 = nullptr;    // manual editing (toggle)
+    QWidget* Label4 = nullptr;               // gap
+    QToolButton* SpeedButton8 = nullptr;     // connect
+    QWidget* Label6 = nullptr;               // gap
+    QToolButton* SpeedButton7 = nullptr;     // all fusions as text
+    QToolButton* SBPobierzOkres = nullptr;   // period into the table
     QToolButton* SBPobierzCalosc = nullptr;  // all records into the table
-    QWidget* Label8 = nullptr;             // gap
-    QToolButton* SBKasuj = nullptr;        // erase
-    QWidget* Label5 = nullptr;             // gap
-    QToolButton* SpeedButton12 = nullptr;  // Polish interface
-    QToolButton* SpeedButton11 = nullptr;  // English interface
-    QLabel* Label1 = nullptr;              // connection status label
+    QWidget* Label8 = nullptr;               // gap
+    QToolButton* SBKasuj = nullptr;          // erase
+    QWidget* Label5 = nullptr;               // gap
+    QToolButton* SpeedButton12 = nullptr;    // Polish interface
+    QToolButton* SpeedButton11 = nullptr;    // English interface
+    QLabel* Label1 = nullptr;                // connection status label
 
     QFrame* ToolBar2 = nullptr;
-    QLabel* Label2 = nullptr;              // "  Firma:   "
-    QComboBox* ComboBox1 = nullptr;        // company name
-    QToolButton* SpeedButton9 = nullptr;   // "+": save the company name
-    QLineEdit* Edit3 = nullptr;            // download date and time
-    QWidget* Panel1 = nullptr;             // gap
-    QLineEdit* Edit2 = nullptr;            // period (read-only)
+    QLabel* Label2 = nullptr;             // "  Firma:   "
+    QComboBox* ComboBox1 = nullptr;       // company name
+    QToolButton* SpeedButton9 = nullptr;  // "+": save the company name
+    QLineEdit* Edit3 = nullptr;           // download date and time
+    QWidget* Panel1 = nullptr;            // gap
+    QLineEdit* Edit2 = nullptr;           // period (read-only)
 
     QTableView* Grid = nullptr;
     tav::GridModel* GridModel = nullptr;
     QPlainTextEdit* Pulpit = nullptr;
-    QLabel* Label7 = nullptr;              // product label behind the views
+    QLabel* Label7 = nullptr;  // product label behind the views
     QFrame* PasekObjasnieniaOceny = nullptr;
     QLabel* LabelObjZgrz1 = nullptr;
     QLabel* LabelObjZgrz2 = nullptr;
@@ -280,8 +280,8 @@ public:
     void ShowMessageInLanguage(const QString& polish, const QString& english, tav::MsgKind kind);
 
     // Windows-1250 text of a control as the core holds it.
-    std::string CompanyName() const;                     // ComboBox1
-    std::string TypeLineText() const;                    // status panel 1, trimmed
+    std::string CompanyName() const;   // ComboBox1
+    std::string TypeLineText() const;  // status panel 1, trimmed
 
     // ------------------------------------------------- modes and states
     enum class ConnectionState { NotConnected, Searching, Connected };
@@ -311,13 +311,13 @@ public:
     // Held while a welder command runs: the other welder and file commands
     // are disabled and RunCommand refuses them.
     class LongCommand {
-    public:
+      public:
         explicit LongCommand(TForm1& form);
         ~LongCommand();
         LongCommand(const LongCommand&) = delete;
         LongCommand& operator=(const LongCommand&) = delete;
 
-    private:
+      private:
         TForm1& form_;
     };
     bool LongCommandRunning() const { return longCommandDepth_ > 0; }
@@ -339,17 +339,17 @@ public:
     QLabel* IncompleteLabel = nullptr;  // the status bar's mark
 
     // ------------------------------------------------- shell commands
-    void SpeedButton1Click();          // clear screen (N01)
-    void N51Click();                   // exit
-    void N22Click();                   // about
-    void N12Click();                   // help
-    void Polski1Click();               // Polish interface (SpeedButton12)
-    void Angielski1Click();            // English interface (SpeedButton11)
-    void SpeedButton9Click();          // "+": save the company name
+    void SpeedButton1Click();  // clear screen (N01)
+    void N51Click();           // exit
+    void N22Click();           // about
+    void N12Click();           // help
+    void Polski1Click();       // Polish interface (SpeedButton12)
+    void Angielski1Click();    // English interface (SpeedButton11)
+    void SpeedButton9Click();  // "+": save the company name
     void Edit2DblClick();
     void ApplyInterfaceLanguage();
-    int LoadSettingsFile();            // 0 loaded, 1 cannot open, 2 wrong size
-    int SaveSettingsFile();            // 0 written, 1 cannot create, 2 write failed
+    int LoadSettingsFile();  // 0 loaded, 1 cannot open, 2 wrong size
+    int SaveSettingsFile();  // 0 written, 1 cannot create, 2 write failed
     // Returns true to proceed, false to abandon. Yes abandons too when the
     // save it starts is cancelled or fails, so nothing unsaved is discarded.
     enum class SaveStyle { InPlace, ThroughSaveAs };
@@ -369,43 +369,43 @@ public:
     void PulpitChange();
 
     // ------------------------------------------------- link commands
-    void SpeedButton8Click();          // connect (Poczsizezgrzewark1)
-    void SpeedButton7Click();          // all fusions as text (N11)
+    void SpeedButton8Click();                              // connect (Poczsizezgrzewark1)
+    void SpeedButton7Click();                              // all fusions as text (N11)
     void Pobierzcazawartopamiciwpostacitekstowej1Click();  // whole memory as text
-    void SBKasujClick();               // erase (Zmienazwlokalizacji1)
+    void SBKasujClick();                                   // erase (Zmienazwlokalizacji1)
 
     // ------------------------------------------------- record table
     std::uint8_t ParseRecordLine(std::string_view line);
     void SetGridHeaders();
     void ResetHeaderFlags();
     void CheckHeaderLines();
-    void SBPobierzCaloscClick();       // all records into the table (N31)
-    void SBPobierzOkresClick();        // period into the table (N21)
-    void w1Click();                    // manual editing on/off
+    void SBPobierzCaloscClick();  // all records into the table (N31)
+    void SBPobierzOkresClick();   // period into the table (N21)
+    void w1Click();               // manual editing on/off
     void GridDblClick();
     void GridKeyPress();
     void GridSetEditText();
-    void Usuzaznaczonezgrzewy1Click(); // delete selected rows
-    void SpeedButton16Click();         // replace site ID
+    void Usuzaznaczonezgrzewy1Click();  // delete selected rows
+    void SpeedButton16Click();          // replace site ID
 
     // ------------------------------------------------- reports
     // 0 written; 1 nothing written (refused, declined, or failed).
     std::uint8_t WriteReportFile(const std::string& fileName);
-    void SpeedButton3Click();          // save as (N23)
+    void SpeedButton3Click();  // save as (N23)
     // Save as: the save dialog and the write; true when the file was written.
     bool RunSaveAs();
-    void SpeedButton2Click();          // open (N13)
+    void SpeedButton2Click();  // open (N13)
     std::string ExtractTaggedText(std::string_view startTag, std::string_view endTag);
-    void SpeedButton5Click();          // print (N32)
-    void PrintSetup1Click();           // printer setup (N41)
-    void SpeedButton15Click();         // preview (Podgldraportuzgrzewania1)
-    void EksportujPDF1Click();         // export to PDF (the table or the text view)
+    void SpeedButton5Click();   // print (N32)
+    void PrintSetup1Click();    // printer setup (N41)
+    void SpeedButton15Click();  // preview (Podgldraportuzgrzewania1)
+    void EksportujPDF1Click();  // export to PDF (the table or the text view)
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void BuildMenus();
     void BindCommands();
@@ -431,7 +431,6 @@ private:
 
     // ---- connect and erase (src/desktop/mainwindow/Form1Link.cpp)
 
-
     // ---- text downloads (src/desktop/mainwindow/Form1TextDownloads.cpp)
     // Both text downloads: "TZK" when `wholeMemory`, "TZC" otherwise.
     void RunTextDownload(bool wholeMemory);
@@ -439,7 +438,6 @@ private:
     // emptied, the table and its tools hidden (the table emptied), editing
     // off, the text view emptied and shown.
     void StartTextView();
-
 
     // ---- record table and its downloads (src/desktop/mainwindow/Form1Records.cpp)
     // Empties the caption, shows the wait window and lets it paint.
@@ -467,9 +465,8 @@ private:
     // (-1) the user is told so and there is nothing to download.
     std::optional<int> QueryRecordsToDownload();
 
-
     // ---- report files: write, save as, open (src/desktop/mainwindow/Form1Reports.cpp)
-public:
+  public:
     // The lines of the text view as Windows-1250 bytes, one per block of its
     // document, every character kept (0xA0 too): none when it holds no
     // text; a line end at the very end leaves an empty last line.
@@ -477,11 +474,10 @@ public:
     // The text view holds at least one line (possibly an empty one).
     bool PulpitHasLines() const;
 
-private:
+  private:
     // The two kinds of Open, once the file's lines have been read.
     void OpenHtmlReport(const QString& path, std::vector<std::string> lines);
     void OpenTextFile(const QString& path, const std::vector<std::string>& lines);
-
 
     // ---- printing and preview (src/desktop/mainwindow/Form1Printing.cpp)
     // Prints the lines of the text view on Printer, page by page.
@@ -507,7 +503,6 @@ private:
     void OfferBuiltInPreview();
     std::optional<QPageLayout> pageSetup_;
 
-
     // ---- text tools (src/desktop/mainwindow/Form1TextTools.cpp)
     // Pre-fills the find text with the selection and shows the dialog.
     void OpenFindReplaceDialog(tav::FindReplaceDialog& dialog);
@@ -516,13 +511,10 @@ private:
     bool FindNextInPulpit(const tav::FindReplaceDialog& dialog, const QString& text);
     void ReplaceAllInPulpit(const tav::FindReplaceDialog& dialog);
 
-
-
-
     // ---- desktop conveniences (src/desktop/mainwindow/Form1Shortcuts.cpp,
     // Form1Caption.cpp, Form1RecentFiles.cpp, Form1Drop.cpp, Form1Columns.cpp,
     // Form1UserSettings.cpp; ApplyQtLanguage in Form1Languages.cpp)
-public:
+  public:
     // The window caption as the commands know it: "Tavelin" at start, the
     // path of the report file after Save as or Open, empty after clear
     // screen and the table downloads. Printing takes the report file from
@@ -565,9 +557,9 @@ public:
     // "Edycja" / "Editing" in the status bar while manual editing is on.
     void ShowEditMode();
 
-    QMenu* OstatniePliki1 = nullptr;       // File menu: recent files
-    QAction* Znajdznastepny1 = nullptr;    // Edit menu: find next (F3)
-    QLabel* EditModeLabel = nullptr;       // status bar: manual editing on
+    QMenu* OstatniePliki1 = nullptr;     // File menu: recent files
+    QAction* Znajdznastepny1 = nullptr;  // Edit menu: find next (F3)
+    QLabel* EditModeLabel = nullptr;     // status bar: manual editing on
 
     // A drag or drop of a report file on the window or one of its views.
     void OfferReportDrop(QDropEvent& event);
@@ -576,12 +568,12 @@ public:
     // folder becomes the last one used.
     std::optional<QString> RunFileDialog(tav::FileDialogSettings& dialog, bool save);
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void BuildDesktopMenus();
     void BindDesktopCommands();
     void LoadUserSettings();

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "core/texts/Texts.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
-#include "core/texts/Texts.h"
 
 using tav::text::Id;
 
@@ -22,11 +22,10 @@ void TForm1::SetCaption(const QString& caption) {
     caption_ = caption;
     const QString app = AppTitle();
     // Data cut short by a lost link or a cancel carries its mark in the title.
-    const QString mark = DataIncomplete()
-                             ? QStringLiteral(" [") +
-                                   tav::text::Q(Id::IncompleteData, Language()) +
-                                   QLatin1Char(']')
-                             : QString();
+    const QString mark =
+        DataIncomplete()
+            ? QStringLiteral(" [") + tav::text::Q(Id::IncompleteData, Language()) + QLatin1Char(']')
+            : QString();
     if (caption.isEmpty() || caption == app) {
         setWindowTitle(app + mark);
         if (StatusBar != nullptr) {

@@ -9,9 +9,9 @@
 
 #include "core/link/Exchange.h"
 #include "core/reports/ReportFile.h"
+#include "core/texts/Texts.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
-#include "core/texts/Texts.h"
 
 using tav::text::Id;
 

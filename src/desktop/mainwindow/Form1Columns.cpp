@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <QHeaderView>
 #include <QEvent>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
 
@@ -65,8 +65,9 @@ void TForm1::FitGridColumns() {
         }
         const int rest = dataRows - head;
         for (int i = 0; i < kMeasuredRows - head; ++i) {
-            rows.push_back(head + 1 + static_cast<int>(static_cast<long long>(i) * rest /
-                                                       (kMeasuredRows - head)));
+            rows.push_back(
+                head + 1 +
+                static_cast<int>(static_cast<long long>(i) * rest / (kMeasuredRows - head)));
         }
         rows.push_back(dataRows);
     }
@@ -82,8 +83,8 @@ void TForm1::FitGridColumns() {
         for (int r : rows) {
             const std::string& cell = GridCells.Cell(column, r);
             if (!cell.empty()) {
-                need = std::max(need, cellMetrics.horizontalAdvance(tav::FromCp1250(cell)) +
-                                          cellPadding);
+                need = std::max(need,
+                                cellMetrics.horizontalAdvance(tav::FromCp1250(cell)) + cellPadding);
             }
         }
         header->resizeSection(column, std::clamp(need, kMinColumnWidth, kMaxFittedColumnWidth));

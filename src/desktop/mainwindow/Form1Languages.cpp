@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "desktop/style/Colors.h"
+#include "core/texts/Texts.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/mainwindow/StatusLabel.h"
 #include "desktop/platform/QtLanguage.h"
 #include "desktop/platform/QtTexts.h"
-#include "desktop/mainwindow/StatusLabel.h"
-#include "core/texts/Texts.h"
+#include "desktop/style/Colors.h"
 
 using tav::text::Id;
 

@@ -14,11 +14,11 @@
 
 #include "core/link/LinkLoss.h"
 #include "core/link/WelderSearch.h"
-#include "desktop/dialogs/Wyszukaj.h"
 #include "core/platform/Tick.h"
-#include "desktop/style/Colors.h"
+#include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
 
 using tav::text::Id;
 
@@ -101,9 +101,9 @@ QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopene
         const Id reason = port.reason == tav::link::OpenRefusal::Permission
                               ? Id::PortPermissionDenied
                               : Id::PortInUse;
-        message += QStringLiteral("\n") + QString::fromStdString(port.name) +
-                   QStringLiteral(" (") + QFile::decodeName(port.device.c_str()) +
-                   QStringLiteral(")") + tav::text::Q(reason, language);
+        message += QStringLiteral("\n") + QString::fromStdString(port.name) + QStringLiteral(" (") +
+                   QFile::decodeName(port.device.c_str()) + QStringLiteral(")") +
+                   tav::text::Q(reason, language);
     }
     return message;
 }
@@ -162,8 +162,7 @@ void TForm1::SpeedButton8Click() {
     callbacks.noWelder = [this](const std::string&) {
         ApplyInterfaceLanguage();
         EnterConnectionState(ConnectionState::NotConnected);
-        ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()),
-                   tav::colors::clRed());
+        ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()), tav::colors::clRed());
     };
 
     // The ports refused to us that the user was last told about.
@@ -174,8 +173,7 @@ void TForm1::SpeedButton8Click() {
             TakeWelder(*this);
             ApplyInterfaceLanguage();
             EnterConnected(*this);
-            ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language()),
-                       tav::colors::clLime());
+            ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language()), tav::colors::clLime());
         }
         // Ports that exist but were refused (no permission, held by another
         // program) are told at once, not only after 10 s: waiting cannot
@@ -217,7 +215,6 @@ void TForm1::SBKasujClick() {
         }
     } catch (...) {
     }
-    platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed,
-                                         Language()),
+    platform_.MessageDialog(tav::text::Q(erased ? Id::MemoryErased : Id::EraseFailed, Language()),
                             tav::MsgKind::Information, tav::kBtnOk);
 }

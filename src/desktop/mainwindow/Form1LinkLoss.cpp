@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QLabel>
 
-#include "desktop/style/Colors.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/style/Colors.h"
 
 using tav::text::Id;
 

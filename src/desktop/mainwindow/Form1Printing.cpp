@@ -15,12 +15,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "desktop/platform/QtText.h"
-#include "desktop/printing/PrintFile.h"
 #include "core/reports/ReportFile.h"
-#include "pages/ReportPages.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/printing/PrintFile.h"
+#include "pages/ReportPages.h"
 
 using tav::text::Id;
 
@@ -108,12 +108,9 @@ void TForm1::PrintReportPages(const tav::reports::PrintedReport& report, Id fail
 }
 
 void TForm1::ShowSentToPrinter(int pages) {
-    const QString printer = Printer.outputFormat() == QPrinter::PdfFormat
-                                ? Printer.outputFileName()
-                                : Printer.printerName();
-    const QString text = tav::text::Q(Id::SentToPrinter, Language())
-                             .arg(printer)
-                             .arg(pages);
+    const QString printer = Printer.outputFormat() == QPrinter::PdfFormat ? Printer.outputFileName()
+                                                                          : Printer.printerName();
+    const QString text = tav::text::Q(Id::SentToPrinter, Language()).arg(printer).arg(pages);
     StatusBar->showMessage(text, kSentStatusMs);
 }
 
@@ -161,8 +158,8 @@ void TForm1::OfferBuiltInPreview() {
     const std::uint8_t language = Language();
     const QString question = tav::text::Q(Id::PreviewFailed, language) + QStringLiteral("\n\n") +
                              tav::text::Q(Id::PreviewOffer, language);
-    if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
-                                tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
+    if (platform_.MessageDialog(question, tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo) !=
+        tav::Answer::Yes) {
         return;
     }
     const std::optional<PrintedReport> report =
@@ -266,7 +263,8 @@ void TForm1::EksportujPDF1Click() {
         info.title = QFileInfo(path).completeBaseName();
         info.author = company;
         const QPageLayout page =
-            pageSetup_ ? *pageSetup_ : DefaultReportPageLayout(Printer.pageLayout().pageSize(), false);
+            pageSetup_ ? *pageSetup_
+                       : DefaultReportPageLayout(Printer.pageLayout().pageSize(), false);
         pdf = TextLinesPdf(textLines, page, tav::text::Q(Id::PageLabel, language), info);
     }
     if (pdf.isEmpty()) {
@@ -274,8 +272,9 @@ void TForm1::EksportujPDF1Click() {
         return;
     }
     const QByteArray name = QFile::encodeName(path);
-    switch (SaveFileSafely(name.toStdString(),
-                           std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
+    switch (
+        SaveFileSafely(name.toStdString(),
+                       std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
         case kSaveWritten:
             return;
         case kSaveWriteError:
@@ -283,8 +282,8 @@ void TForm1::EksportujPDF1Click() {
                                     tav::kBtnOk);
             return;
         default:
-            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language),
-                                    tav::MsgKind::Error, tav::kBtnOk);
+            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
+                                    tav::kBtnOk);
             return;
     }
 }

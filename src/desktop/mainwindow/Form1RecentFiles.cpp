@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <QStandardPaths>
 
+#include "core/texts/Texts.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
-#include "core/texts/Texts.h"
 
 using tav::text::Id;
 

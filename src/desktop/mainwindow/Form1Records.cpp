@@ -12,18 +12,18 @@
 
 #include "core/link/Exchange.h"
 #include "core/link/LinkLoss.h"
-#include "desktop/platform/QtText.h"
 #include "core/platform/Tick.h"
-#include "desktop/dialogs/Form10.h"
-#include "desktop/dialogs/Form2.h"
-#include "desktop/dialogs/Form9.h"
-#include "desktop/table/GridModel.h"
-#include "desktop/table/GridSelection.h"
 #include "core/records/ColumnModel.h"
 #include "core/records/TableDownload.h"
 #include "core/records/TableReception.h"
+#include "desktop/dialogs/Form10.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/Form9.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/table/GridModel.h"
+#include "desktop/table/GridSelection.h"
 
 using tav::text::Id;
 
@@ -378,8 +378,7 @@ void TForm1::SBPobierzOkresClick() {
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
-            tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error,
-                                  sink.Received());
+            tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {

@@ -14,17 +14,17 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "desktop/platform/QtText.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
-#include "desktop/dialogs/Postep.h"
 #include "core/reports/ReportFile.h"
 #include "core/reports/ReportSnapshot.h"
 #include "core/reports/TagReader.h"
 #include "core/reports/TextReport.h"
-#include "desktop/mainwindow/Form1.h"
-#include "desktop/platform/QtTexts.h"
 #include "core/texts/Texts.h"
+#include "desktop/dialogs/Postep.h"
+#include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
 

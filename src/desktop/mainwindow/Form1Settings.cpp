@@ -2,10 +2,10 @@
 // button that stores the company name.
 #include <QComboBox>
 
-#include "desktop/platform/QtText.h"
-#include "desktop/mainwindow/Form1.h"
-#include "desktop/platform/QtTexts.h"
 #include "core/settings/Settings.h"
+#include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
+#include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
 

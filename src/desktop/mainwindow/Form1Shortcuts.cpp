@@ -89,9 +89,12 @@ void TForm1::BuildDesktopMenus() {
     const struct {
         QAction* action;
         const QAction* like;
-    } shown[] = {{w1, Trybrcznejedycjitabeli1},     {Usuzaznaczonezgrzewy1, Usuzaz1},
-                 {Kopiuj2, Kopiuj1},                {Wklej2, Wklej1},
-                 {Znajd2, Znajd1},                  {Znajdizaspdowolnytekst1, Zastp1},
+    } shown[] = {{w1, Trybrcznejedycjitabeli1},
+                 {Usuzaznaczonezgrzewy1, Usuzaz1},
+                 {Kopiuj2, Kopiuj1},
+                 {Wklej2, Wklej1},
+                 {Znajd2, Znajd1},
+                 {Znajdizaspdowolnytekst1, Zastp1},
                  {Zaznaczwszystko1, Zaznaczwszystko1}};
     for (const auto& s : shown) {
         s.action->setShortcut(s.like->shortcut());
@@ -125,8 +128,8 @@ void TForm1::BindDesktopCommands() {
     // Report files dropped on the window.
     setAcceptDrops(true);
     auto* forwarder = new tav::shell::ReportDropForwarder(*this, this);
-    for (QWidget* child : std::initializer_list<QWidget*>{
-             Pulpit->viewport(), ComboBox1->lineEdit(), Edit3, Edit2}) {
+    for (QWidget* child :
+         std::initializer_list<QWidget*>{Pulpit->viewport(), ComboBox1->lineEdit(), Edit3, Edit2}) {
         if (child != nullptr) {
             child->installEventFilter(forwarder);
         }
@@ -170,8 +173,7 @@ void TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
 // ------------------------------------------------------------ find next
 
 void TForm1::Znajdznastepny1Click() {
-    tav::FindReplaceDialog* dialog =
-        lastSearchDialog_ != nullptr ? lastSearchDialog_ : FindDialog1;
+    tav::FindReplaceDialog* dialog = lastSearchDialog_ != nullptr ? lastSearchDialog_ : FindDialog1;
     if (dialog->FindText().isEmpty()) {
         Znajd1Click();
         return;

@@ -10,10 +10,10 @@
 
 #include "core/link/LinkLoss.h"
 #include "core/link/TextReception.h"
-#include "desktop/platform/QtText.h"
 #include "core/platform/Tick.h"
 #include "desktop/dialogs/Form9.h"
 #include "desktop/mainwindow/Form1.h"
+#include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
 
 using tav::text::Id;
@@ -157,9 +157,8 @@ void TForm1::RunTextDownload(bool wholeMemory) {
     }
     if (DataModified && (IsShown(Pulpit) || IsShown(Grid))) {
         // A save that was cancelled or failed keeps the data: no download.
-        if (!AskSaveData(tav::text::Pl(Id::SaveBeforeConnect),
-                         tav::text::En(Id::SaveBeforeConnect), tav::kBtnYes | tav::kBtnNo,
-                         SaveStyle::ThroughSaveAs)) {
+        if (!AskSaveData(tav::text::Pl(Id::SaveBeforeConnect), tav::text::En(Id::SaveBeforeConnect),
+                         tav::kBtnYes | tav::kBtnNo, SaveStyle::ThroughSaveAs)) {
             return;
         }
         Pulpit->clear();

@@ -34,14 +34,14 @@ inline constexpr unsigned kMbDefButton2 = 256;
 
 // A file dialog's settings, kept between runs as the program's dialogs are.
 struct FileDialogSettings {
-    QString filter;      // "Name|*.a;*.b|Name|*.c"
-    int filterIndex = 1; // 1-based
-    QString defaultExt;  // e.g. "*.txt"
-    QString folder;      // where the dialog starts; empty: the dialog's own choice
+    QString filter;       // "Name|*.a;*.b|Name|*.c"
+    int filterIndex = 1;  // 1-based
+    QString defaultExt;   // e.g. "*.txt"
+    QString folder;       // where the dialog starts; empty: the dialog's own choice
 };
 
 class PlatformService {
-public:
+  public:
     virtual ~PlatformService() = default;
 
     // A message dialog of a kind with a button set; returns the button

@@ -325,9 +325,9 @@ int QtPlatformService::ShellExecute(const QString& verb, const QString& file) {
 
 QSettings* QtPlatformService::UserSettings() {
     if (settings_ == nullptr) {
-        settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("tavelin"),
-                                                QStringLiteral("tavelin"));
+        settings_ =
+            std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("tavelin"), QStringLiteral("tavelin"));
     }
     return settings_.get();
 }

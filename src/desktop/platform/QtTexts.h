@@ -10,9 +10,9 @@
 
 #include <QString>
 
+#include "core/texts/Texts.h"
 #include "desktop/platform/PlatformService.h"
 #include "desktop/platform/QtText.h"
-#include "core/texts/Texts.h"
 
 class QObject;
 class TForm1;

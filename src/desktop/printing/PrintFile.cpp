@@ -93,7 +93,8 @@ bool PaintTextLines(const QStringList& lines, Device& printer, const QString& pa
 
 bool PrintTextLines(const QStringList& lines, QPrinter& printer, const QString& pageLabel,
                     int* pages) {
-    return PaintTextLines(lines, printer, pageLabel, pages) && printer.printerState() != QPrinter::Error;
+    return PaintTextLines(lines, printer, pageLabel, pages) &&
+           printer.printerState() != QPrinter::Error;
 }
 
 QByteArray TextLinesPdf(const QStringList& lines, const QPageLayout& pageLayout,
@@ -113,7 +114,6 @@ QByteArray TextLinesPdf(const QStringList& lines, const QPageLayout& pageLayout,
     }
     return bytes.isEmpty() ? bytes : WithPdfInfo(bytes, info);
 }
-
 
 bool IsHtmlFileName(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();

@@ -24,7 +24,7 @@
 namespace tav::test {
 
 class SimHarness {
-public:
+  public:
     struct Options {
         // The welder is published as COM<comNumber>; 0 publishes it nowhere
         // (add it later with PublishWelder).
@@ -67,7 +67,7 @@ public:
     // Removes the link COMn, whatever is behind it: the name goes missing.
     void RemoveLink(int comNumber);
 
-private:
+  private:
     std::string dir_;
     std::optional<std::string> oldPorts_;
     int comNumber_ = 0;

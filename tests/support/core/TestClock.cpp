@@ -19,7 +19,9 @@ ScaledClock::ScaledClock(std::uint32_t start, std::uint32_t rate)
     SetClock(this);
 }
 
-ScaledClock::~ScaledClock() { SetClock(nullptr); }
+ScaledClock::~ScaledClock() {
+    SetClock(nullptr);
+}
 
 std::uint32_t ScaledClock::Now() {
     return start_ + static_cast<std::uint32_t>((RealMs() - realStart_) * rate_);

@@ -10,7 +10,7 @@
 namespace tav::test {
 
 class ScaledClock final : public Clock {
-public:
+  public:
     // `start`: the tick count the clock shows now; `rate`: clock ms per real ms.
     explicit ScaledClock(std::uint32_t start, std::uint32_t rate = 1);
     ~ScaledClock() override;
@@ -20,7 +20,7 @@ public:
     std::uint32_t Now() override;
     void Sleep(std::uint32_t ms) override;
 
-private:
+  private:
     std::uint64_t realStart_;
     std::uint32_t start_;
     std::uint32_t rate_;

@@ -34,14 +34,24 @@ Answer CancelLike(unsigned buttons) {
 
 }  // namespace
 
-void FakePlatform::QueueAnswer(Answer answer) { answers_.push_back(answer); }
-void FakePlatform::QueueBoxResult(int result) { boxResults_.push_back(result); }
+void FakePlatform::QueueAnswer(Answer answer) {
+    answers_.push_back(answer);
+}
+void FakePlatform::QueueBoxResult(int result) {
+    boxResults_.push_back(result);
+}
 void FakePlatform::QueueSaveFile(const QString& path, std::optional<int> filterIndex) {
     saveFiles_.push_back({true, path, filterIndex.value_or(0)});
 }
-void FakePlatform::QueueSaveCancel() { saveFiles_.push_back({}); }
-void FakePlatform::QueueOpenFile(const QString& path) { openFiles_.push_back({true, path, 0}); }
-void FakePlatform::QueueOpenCancel() { openFiles_.push_back({}); }
+void FakePlatform::QueueSaveCancel() {
+    saveFiles_.push_back({});
+}
+void FakePlatform::QueueOpenFile(const QString& path) {
+    openFiles_.push_back({true, path, 0});
+}
+void FakePlatform::QueueOpenCancel() {
+    openFiles_.push_back({});
+}
 void FakePlatform::QueuePrintDialog(bool accept, const QString& pdfPath) {
     printAnswers_.push_back({accept, pdfPath});
 }
@@ -49,8 +59,12 @@ void FakePlatform::QueuePrinterSetup(bool accept,
                                      std::optional<QPageLayout::Orientation> orientation) {
     setupAnswers_.push_back({accept, orientation});
 }
-void FakePlatform::QueueShellResult(int result) { shellResults_.push_back(result); }
-void FakePlatform::QueuePrintPreview(const QString& pdfPath) { previewAnswers_.push_back(pdfPath); }
+void FakePlatform::QueueShellResult(int result) {
+    shellResults_.push_back(result);
+}
+void FakePlatform::QueuePrintPreview(const QString& pdfPath) {
+    previewAnswers_.push_back(pdfPath);
+}
 
 QStringList FakePlatform::MessageTexts() const {
     QStringList texts;
@@ -90,8 +104,8 @@ Answer FakePlatform::MessageDialog(const QString& text, MsgKind kind, unsigned b
         answer = answers_.front();
         answers_.pop_front();
     } else if ((buttons & ~static_cast<unsigned>(kBtnOk)) != 0U) {
-        FailUnanswered("message dialog", KindName(kind) + QStringLiteral(" \"") + text +
-                                             QLatin1Char('"'));
+        FailUnanswered("message dialog",
+                       KindName(kind) + QStringLiteral(" \"") + text + QLatin1Char('"'));
         answer = CancelLike(buttons);
     }
     shown.answer = static_cast<int>(answer);

@@ -76,7 +76,7 @@ struct ShellCall {
 };
 
 class FakePlatform final : public PlatformService {
-public:
+  public:
     // ---------------------------------------------------------- answers
     // The next message dialog (MessageDialog).
     void QueueAnswer(Answer answer);
@@ -151,7 +151,7 @@ public:
     QSettings* UserSettings() override;
     QString UserSettingsFile() const;
 
-private:
+  private:
     struct FileAnswer {
         bool chosen = false;  // false: the dialog is cancelled
         QString path;

@@ -37,9 +37,13 @@ void WindowFixture::Show() {
     }
 }
 
-QString WindowFixture::ConfigPath() const { return PathOf(QStringLiteral("config.cfg")); }
+QString WindowFixture::ConfigPath() const {
+    return PathOf(QStringLiteral("config.cfg"));
+}
 
-QString WindowFixture::PathOf(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString WindowFixture::PathOf(const QString& name) const {
+    return QDir(dir_.path()).filePath(name);
+}
 
 QByteArray WindowFixture::ReadConfig() const {
     QFile file(ConfigPath());
@@ -51,12 +55,15 @@ QByteArray WindowFixture::ReadConfig() const {
 
 void WindowFixture::WriteConfig(const QByteArray& bytes) const {
     QFile file(ConfigPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         QTest::qFail("config.cfg could not be written", __FILE__, __LINE__);
     }
 }
 
-void WindowFixture::RemoveConfig() const { QFile::remove(ConfigPath()); }
+void WindowFixture::RemoveConfig() const {
+    QFile::remove(ConfigPath());
+}
 
 QByteArray WindowFixture::MakeConfig(std::uint8_t language, const std::string& company,
                                      char reserved) {

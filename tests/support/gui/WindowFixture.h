@@ -29,14 +29,14 @@
 
 #include <string>
 
-#include "gui/FakePlatform.h"
 #include "desktop/AppWindows.h"
 #include "desktop/mainwindow/Form1.h"
+#include "gui/FakePlatform.h"
 
 namespace tav::test {
 
 class WindowFixture {
-public:
+  public:
     // Without config.cfg.
     WindowFixture();
     // With config.cfg holding exactly `config` before the windows exist.
@@ -84,7 +84,7 @@ public:
     static QByteArray MakeConfig(std::uint8_t language, const std::string& company,
                                  char reserved = 0);
 
-private:
+  private:
     void Create();
 
     QString previousDir_;

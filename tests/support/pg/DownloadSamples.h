@@ -13,7 +13,8 @@ namespace tav::test {
 
 // A complete all-records table download of `store` as the welder answers it
 // in `language`, stamped with `startedAt` ("2026-01-05T08:00:00.000Z").
-inline archive::DownloadFacts TableDownloadOf(const sim::RecordStore& store, const std::string& startedAt,
+inline archive::DownloadFacts TableDownloadOf(const sim::RecordStore& store,
+                                              const std::string& startedAt,
                                               sim::Language language = sim::Language::English) {
     archive::DownloadFacts facts;
     facts.kind = archive::DownloadKind::Table;
@@ -35,7 +36,8 @@ inline archive::DownloadFacts TableDownloadOf(const sim::RecordStore& store, con
 }
 
 // `count` generated records; different seeds give different fusions.
-inline sim::RecordStore SampleRecords(std::size_t count, std::uint32_t seed, std::size_t sites = 3) {
+inline sim::RecordStore SampleRecords(std::size_t count, std::uint32_t seed,
+                                      std::size_t sites = 3) {
     sim::GeneratorOptions options;
     options.count = count;
     options.seed = seed;

@@ -2,25 +2,25 @@
 
 #include <libpq-fe.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tav::test {
@@ -149,8 +149,8 @@ pid_t Start(const Spawn& spawn) {
         ::dup2(log, 2);
         ::close_range(3, ~0U, 0);
         ::setsid();
-        if (spawn.dropPrivileges &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(spawn.gid) != 0 || ::setuid(spawn.uid) != 0)) {
+        if (spawn.dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(spawn.gid) != 0 ||
+                                     ::setuid(spawn.uid) != 0)) {
             ::_exit(126);
         }
         // After the change of user, which would clear it.
@@ -205,7 +205,8 @@ PgServer::PgServer() {
         gid_ = user->pw_gid;
     }
 
-    std::string pattern = std::string("/tmp/") + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern =
+        std::string("/tmp/") + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
     }
@@ -218,8 +219,18 @@ PgServer::PgServer() {
 
     try {
         Spawn initdb;
-        initdb.args = {binDir_ + "/initdb", "-D", folder_ + "/data", "-U", kSuperuser, "-A", "trust",
-                       "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"};
+        initdb.args = {binDir_ + "/initdb",
+                       "-D",
+                       folder_ + "/data",
+                       "-U",
+                       kSuperuser,
+                       "-A",
+                       "trust",
+                       "-E",
+                       "UTF8",
+                       "--locale=C",
+                       "--no-sync",
+                       "--no-instructions"};
         initdb.logPath = folder_ + "/initdb.log";
         initdb.workDir = folder_;
         initdb.dropPrivileges = dropPrivileges_;
@@ -264,15 +275,24 @@ void PgServer::Start() {
     }
     Spawn postgres;
     postgres.args = {binDir_ + "/postgres",
-                     "-D", folder_ + "/data",
-                     "-k", folder_,
-                     "-c", "listen_addresses=",
-                     "-c", "fsync=off",
-                     "-c", "full_page_writes=off",
-                     "-c", "shared_buffers=16MB",
-                     "-c", "max_connections=40",
-                     "-c", "max_wal_size=256MB",
-                     "-c", "logging_collector=off"};
+                     "-D",
+                     folder_ + "/data",
+                     "-k",
+                     folder_,
+                     "-c",
+                     "listen_addresses=",
+                     "-c",
+                     "fsync=off",
+                     "-c",
+                     "full_page_writes=off",
+                     "-c",
+                     "shared_buffers=16MB",
+                     "-c",
+                     "max_connections=40",
+                     "-c",
+                     "max_wal_size=256MB",
+                     "-c",
+                     "logging_collector=off"};
     postgres.logPath = folder_ + "/server.log";
     postgres.workDir = folder_;
     postgres.dropPrivileges = dropPrivileges_;
@@ -293,7 +313,8 @@ void PgServer::WaitReady() {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            throw std::runtime_error("the test PostgreSQL server stopped while starting:\n" + LogTail());
+            throw std::runtime_error("the test PostgreSQL server stopped while starting:\n" +
+                                     LogTail());
         }
         if (std::chrono::steady_clock::now() >= end) {
             Stop(StopMode::Immediate);

@@ -20,13 +20,13 @@
 // Plain C++ (libpq, POSIX), so benchmarks can use it without Qt.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace tav::test {
 
 class PgServer {
-public:
+  public:
     // initdb + start. Throws std::runtime_error (with the server's log) when
     // the server cannot be made or does not come up.
     PgServer();
@@ -60,7 +60,7 @@ public:
     const std::string& Folder() const { return folder_; }
     const std::string& SocketDir() const { return folder_; }
 
-private:
+  private:
     void WaitReady();
     std::string LogTail() const;
 

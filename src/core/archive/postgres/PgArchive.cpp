@@ -248,11 +248,14 @@ void PgArchive::Migrate() {
         pg::Connection::Transaction t(*db_);
         db_->Exec(kMigrationLock);
         db_->Exec("CREATE SCHEMA IF NOT EXISTS tavelin");
-        db_->Exec("CREATE TABLE IF NOT EXISTS tavelin.meta (key text PRIMARY KEY, value text NOT NULL)");
-        pg::Result current = db_->Exec("SELECT value FROM tavelin.meta WHERE key = 'schema_version'");
+        db_->Exec(
+            "CREATE TABLE IF NOT EXISTS tavelin.meta (key text PRIMARY KEY, value text NOT NULL)");
+        pg::Result current =
+            db_->Exec("SELECT value FROM tavelin.meta WHERE key = 'schema_version'");
         const int version = current.Rows() == 0 ? 0 : static_cast<int>(current.Int(0, 0));
         if (version > kServerSchemaVersion) {
-            throw ServerError("the company archive on " + address_ + " was set up by a newer program (schema " +
+            throw ServerError("the company archive on " + address_ +
+                                  " was set up by a newer program (schema " +
                                   std::to_string(version) + ")",
                               false);
         }
@@ -295,7 +298,8 @@ std::map<std::string, std::string> PgArchive::PcNames() {
 
 std::vector<std::int64_t> PgArchive::SeqsOf(std::string_view pcId) {
     return Retrying([&] {
-        pg::Result r = db_->Exec("SELECT seq FROM tavelin.downloads WHERE pc_id = $1 ORDER BY seq", {Param(pcId)});
+        pg::Result r = db_->Exec("SELECT seq FROM tavelin.downloads WHERE pc_id = $1 ORDER BY seq",
+                                 {Param(pcId)});
         std::vector<std::int64_t> seqs;
         seqs.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -305,23 +309,40 @@ std::vector<std::int64_t> PgArchive::SeqsOf(std::string_view pcId) {
     });
 }
 
-std::int64_t PgArchive::InsertDownload(const StoredDownload& e, const std::vector<FusionRecord>& fusions,
+std::int64_t PgArchive::InsertDownload(const StoredDownload& e,
+                                       const std::vector<FusionRecord>& fusions,
                                        const std::vector<FusionIndex>& index) {
     const DownloadFacts& f = e.facts;
     db_->Exec(kDownloadIdLock);
     pg::Result inserted = db_->Exec(
-        "INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, "
+        "INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, "
+        "port, "
         "device, frame, type_line, announced, received, interface_language, program_version, "
         "bytes, bytes_sha256, content_sha256, prev_chain_sha256, chain_sha256, note) VALUES "
         "((SELECT coalesce(max(id), 0) + 1 FROM tavelin.downloads), "
         "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21) "
         "ON CONFLICT (uid) DO NOTHING RETURNING id",
-        {Param(e.uid), Param(e.pcId), Param(e.seq), Param(KindName(f.kind)), Param(EndName(f.end)),
-         Param(f.startedAt), Param(f.endedAt), Param::Bytes(f.port), Param::Bytes(f.device),
-         Param::Bytes(f.frame), Param::Bytes(f.typeLine), Param(std::int64_t{f.announced}),
-         Param(std::int64_t{f.received}), Param(std::int64_t{f.interfaceLanguage}), Param(f.programVersion),
-         Param::Bytes(f.bytes), Param(e.bytesSha256), Param(e.contentSha256), Param(e.prevChainSha256),
-         Param(e.chainSha256), Param::Bytes(e.note)});
+        {Param(e.uid),
+         Param(e.pcId),
+         Param(e.seq),
+         Param(KindName(f.kind)),
+         Param(EndName(f.end)),
+         Param(f.startedAt),
+         Param(f.endedAt),
+         Param::Bytes(f.port),
+         Param::Bytes(f.device),
+         Param::Bytes(f.frame),
+         Param::Bytes(f.typeLine),
+         Param(std::int64_t{f.announced}),
+         Param(std::int64_t{f.received}),
+         Param(std::int64_t{f.interfaceLanguage}),
+         Param(f.programVersion),
+         Param::Bytes(f.bytes),
+         Param(e.bytesSha256),
+         Param(e.contentSha256),
+         Param(e.prevChainSha256),
+         Param(e.chainSha256),
+         Param::Bytes(e.note)});
     if (inserted.Rows() == 0) {
         return 0;  // the server has it already
     }
@@ -390,7 +411,8 @@ std::int64_t PgArchive::InsertDownload(const StoredDownload& e, const std::vecto
 
     db_->Exec(
         "INSERT INTO tavelin.chain_heads (pc_id, seq, chain_sha256) VALUES ($1, $2, $3) "
-        "ON CONFLICT (pc_id) DO UPDATE SET seq = excluded.seq, chain_sha256 = excluded.chain_sha256 "
+        "ON CONFLICT (pc_id) DO UPDATE SET seq = excluded.seq, chain_sha256 = "
+        "excluded.chain_sha256 "
         "WHERE excluded.seq > tavelin.chain_heads.seq",
         {Param(e.pcId), Param(e.seq), Param(e.chainSha256)});
     return id;
@@ -409,8 +431,8 @@ std::int64_t PgArchive::Store(const PreparedDownload& download) {
         e.facts = download.facts;
         e.bytesSha256 = download.bytesSha256;
         e.contentSha256 = download.contentSha256;
-        pg::Result head = db_->Exec("SELECT seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1",
-                                    {Param(pcId_)});
+        pg::Result head = db_->Exec(
+            "SELECT seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1", {Param(pcId_)});
         if (head.Rows() > 0) {
             e.seq = head.Int(0, 0) + 1;
             e.prevChainSha256 = head.Text(0, 1);
@@ -440,8 +462,9 @@ bool PgArchive::Put(const StoredDownload& entry) {
         db_->Exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {Param(entry.pcId)});
         // The same place of the same chain taken by another entry: the PC's
         // archive was replaced by an older copy. Not stored, and said so.
-        pg::Result other = db_->Exec("SELECT uid FROM tavelin.downloads WHERE pc_id = $1 AND seq = $2",
-                                     {Param(entry.pcId), Param(entry.seq)});
+        pg::Result other =
+            db_->Exec("SELECT uid FROM tavelin.downloads WHERE pc_id = $1 AND seq = $2",
+                      {Param(entry.pcId), Param(entry.seq)});
         if (other.Rows() > 0 && other.Text(0, 0) != entry.uid) {
             throw ServerError("the company archive holds another download at place " +
                                   std::to_string(entry.seq) + " of the chain of PC " + entry.pcId,
@@ -481,8 +504,9 @@ std::vector<DownloadSummary> PgArchive::ListDownloads() {
 
 std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
     return Retrying([&]() -> std::optional<StoredDownload> {
-        pg::Result r = db_->Exec(std::string("SELECT ") + kDownloadColumns + " FROM tavelin.downloads WHERE id = $1",
-                                 {Param(id)});
+        pg::Result r = db_->Exec(
+            std::string("SELECT ") + kDownloadColumns + " FROM tavelin.downloads WHERE id = $1",
+            {Param(id)});
         if (r.Rows() == 0) {
             return std::nullopt;
         }
@@ -490,7 +514,8 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
         pg::Result f = db_->Exec(
             "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, "
             "f.c12, f.c13, f.c14, f.c15, f.c16, f.line FROM tavelin.download_fusions df "
-            "JOIN tavelin.fusions f ON f.id = df.fusion_id WHERE df.download_id = $1 ORDER BY df.position",
+            "JOIN tavelin.fusions f ON f.id = df.fusion_id WHERE df.download_id = $1 ORDER BY "
+            "df.position",
             {Param(id)});
         download.fusions.reserve(static_cast<std::size_t>(f.Rows()));
         for (int i = 0; i < f.Rows(); ++i) {
@@ -517,18 +542,21 @@ std::optional<StoredDownload> PgArchive::ShowDownloadByUid(std::string_view uid)
     return id ? ShowDownload(*id) : std::nullopt;
 }
 
-std::vector<FusionHit> PgArchive::QueryFusions(const std::string& where, const std::vector<std::string>& values,
-                                               const std::vector<bool>& binary, const std::string& tail) {
+std::vector<FusionHit> PgArchive::QueryFusions(const std::string& where,
+                                               const std::vector<std::string>& values,
+                                               const std::vector<bool>& binary,
+                                               const std::string& tail) {
     std::vector<Param> params;
     for (std::size_t i = 0; i < values.size(); ++i) {
         params.push_back(binary[i] ? Param::Bytes(values[i]) : Param(values[i]));
     }
     return Retrying([&] {
-        pg::Result r = db_->Exec(std::string("SELECT ") + kFusionColumns +
-                                     " FROM tavelin.fusions f JOIN tavelin.downloads d ON d.id = f.first_download" +
-                                     (where.empty() ? "" : " WHERE " + where) +
-                                     " ORDER BY f.first_download, f.first_position" + tail,
-                                 params);
+        pg::Result r = db_->Exec(
+            std::string("SELECT ") + kFusionColumns +
+                " FROM tavelin.fusions f JOIN tavelin.downloads d ON d.id = f.first_download" +
+                (where.empty() ? "" : " WHERE " + where) +
+                " ORDER BY f.first_download, f.first_position" + tail,
+            params);
         std::vector<FusionHit> hits;
         hits.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -586,7 +614,8 @@ std::vector<FusionHit> PgArchive::FusionsByCells(const std::vector<std::string>&
 std::vector<FusionHit> PgArchive::FusionsAt(std::string_view dateIso, std::string_view time,
                                             std::string_view number) {
     return QueryFusions("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
-                        {std::string(dateIso), std::string(time), std::string(number)}, {false, true, true}, "");
+                        {std::string(dateIso), std::string(time), std::string(number)},
+                        {false, true, true}, "");
 }
 
 std::vector<std::string> PgArchive::ChainPcIds() {
@@ -612,8 +641,8 @@ std::vector<ChainEntry> PgArchive::ChainEntries(std::string_view pcId) {
         std::vector<ChainEntry> entries;
         entries.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
-            entries.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Int(i, 3), r.Text(i, 4), r.Text(i, 5),
-                               r.Text(i, 6)});
+            entries.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Int(i, 3), r.Text(i, 4),
+                               r.Text(i, 5), r.Text(i, 6)});
         }
         return entries;
     });
@@ -621,8 +650,9 @@ std::vector<ChainEntry> PgArchive::ChainEntries(std::string_view pcId) {
 
 std::optional<ChainHead> PgArchive::ChainHeadOf(std::string_view pcId) {
     return Retrying([&]() -> std::optional<ChainHead> {
-        pg::Result r = db_->Exec("SELECT pc_id, seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1",
-                                 {Param(pcId)});
+        pg::Result r =
+            db_->Exec("SELECT pc_id, seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1",
+                      {Param(pcId)});
         if (r.Rows() == 0) {
             return std::nullopt;
         }
@@ -640,7 +670,8 @@ bool PgArchive::SetNote(std::int64_t id, std::string_view note) {
 
 std::string PgArchive::StateValue(std::string_view name) {
     return Retrying([&] {
-        pg::Result r = db_->Exec("SELECT value FROM tavelin.meta WHERE key = $1", {Param("state:" + std::string(name))});
+        pg::Result r = db_->Exec("SELECT value FROM tavelin.meta WHERE key = $1",
+                                 {Param("state:" + std::string(name))});
         return r.Rows() == 0 ? std::string() : r.Text(0, 0);
     });
 }

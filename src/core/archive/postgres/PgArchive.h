@@ -23,7 +23,7 @@ class Connection;
 namespace tav::archive {
 
 class PgArchive final : public Archive {
-public:
+  public:
     struct Options {
         // Seconds to wait for the connection.
         int connectTimeout = 10;
@@ -75,11 +75,13 @@ public:
     std::string StateValue(std::string_view name) override;
     void SetStateValue(std::string_view name, std::string_view value) override;
 
-private:
+  private:
     void Migrate();
-    std::int64_t InsertDownload(const StoredDownload& entry, const std::vector<FusionRecord>& fusions,
+    std::int64_t InsertDownload(const StoredDownload& entry,
+                                const std::vector<FusionRecord>& fusions,
                                 const std::vector<FusionIndex>& index);
-    std::vector<FusionHit> QueryFusions(const std::string& where, const std::vector<std::string>& values,
+    std::vector<FusionHit> QueryFusions(const std::string& where,
+                                        const std::vector<std::string>& values,
                                         const std::vector<bool>& binary, const std::string& tail);
     template <typename Work>
     auto Retrying(Work work) -> decltype(work());
@@ -94,12 +96,12 @@ private:
 // could not be reached or went away (the work may be tried again later), or
 // refused the work.
 class ServerError : public ArchiveError {
-public:
+  public:
     ServerError(std::string what, bool unreachable)
         : ArchiveError(std::move(what)), unreachable_(unreachable) {}
     bool Unreachable() const { return unreachable_; }
 
-private:
+  private:
     bool unreachable_;
 };
 

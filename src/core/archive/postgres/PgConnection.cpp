@@ -2,10 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 
 namespace tav::archive::pg {
 namespace {
@@ -33,9 +33,15 @@ Result::~Result() {
     }
 }
 
-int Result::Rows() const { return PQntuples(result_); }
-int Result::Columns() const { return PQnfields(result_); }
-bool Result::IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+int Result::Rows() const {
+    return PQntuples(result_);
+}
+int Result::Columns() const {
+    return PQnfields(result_);
+}
+bool Result::IsNull(int row, int column) const {
+    return PQgetisnull(result_, row, column) != 0;
+}
 
 std::string Result::Text(int row, int column) const {
     return std::string(PQgetvalue(result_, row, column),
@@ -48,8 +54,8 @@ std::int64_t Result::Int(int row, int column) const {
 
 std::string Result::Bytes(int row, int column) const {
     size_t length = 0;
-    unsigned char* bytes =
-        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row, column)), &length);
+    unsigned char* bytes = PQunescapeBytea(
+        reinterpret_cast<const unsigned char*>(PQgetvalue(result_, row, column)), &length);
     if (!bytes) {
         throw PgError("cannot decode bytes from the server", false);
     }
@@ -92,16 +98,23 @@ std::unique_ptr<Connection> Connection::Open(const std::string& address, int tim
     // Keywords before dbname are defaults the address may override; the
     // keepalives notice a server that vanished from the network.
     const std::string timeout = std::to_string(timeoutSeconds < 1 ? 1 : timeoutSeconds);
-    const char* keywords[] = {"connect_timeout", "application_name", "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "dbname", nullptr};
+    const char* keywords[] = {"connect_timeout",
+                              "application_name",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "dbname",
+                              nullptr};
     const char* values[] = {timeout.c_str(), "tavelin", "10", "5", "3", address.c_str(), nullptr};
     PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn) {
         throw PgError("out of memory", true);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(timeout));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::stoi(timeout));
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK &&
+           state != PGRES_POLLING_FAILED) {
         const bool reading = state == PGRES_POLLING_READING;
         pollfd fd{PQsocket(conn), static_cast<short>(reading ? POLLIN : POLLOUT), 0};
         // Wait in short slices so that `stop` and the deadline are seen.
@@ -109,7 +122,8 @@ std::unique_ptr<Connection> Connection::Open(const std::string& address, int tim
         while (ready == 0) {
             if ((stop && stop->load()) || std::chrono::steady_clock::now() >= deadline) {
                 PQfinish(conn);
-                throw PgError(stop && stop->load() ? "connecting was given up" : "the server did not answer in time",
+                throw PgError(stop && stop->load() ? "connecting was given up"
+                                                   : "the server did not answer in time",
                               true);
             }
             ready = ::poll(&fd, 1, 100);
@@ -123,7 +137,8 @@ std::unique_ptr<Connection> Connection::Open(const std::string& address, int tim
     }
     // Parameters as text in UTF-8, and no notices on our stderr.
     PQsetClientEncoding(conn, "UTF8");
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return std::unique_ptr<Connection>(new Connection(conn));
 }
 
@@ -162,8 +177,8 @@ Result Connection::Exec(const std::string& sql, const std::vector<Param>& params
         lengths.push_back(param.value ? static_cast<int>(param.value->size()) : 0);
         formats.push_back(param.binary ? 1 : 0);
     }
-    Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                               lengths.data(), formats.data(), 0));
+    Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), lengths.data(), formats.data(), 0));
     Check(result);
     return result;
 }

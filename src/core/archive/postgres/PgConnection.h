@@ -24,13 +24,13 @@ namespace tav::archive::pg {
 // connection itself failed or was lost (the server is unreachable or went
 // away): the work can be tried again later.
 class PgError : public std::runtime_error {
-public:
+  public:
     PgError(const std::string& message, bool connection, std::string sqlState = {})
         : std::runtime_error(message), connection_(connection), sqlState_(std::move(sqlState)) {}
     bool ConnectionFailed() const { return connection_; }
     const std::string& SqlState() const { return sqlState_; }
 
-private:
+  private:
     bool connection_;
     std::string sqlState_;
 };
@@ -55,7 +55,7 @@ struct Param {
 };
 
 class Result {
-public:
+  public:
     explicit Result(pg_result* result) : result_(result) {}
     ~Result();
     Result(Result&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
@@ -72,7 +72,7 @@ public:
     // The number of rows an INSERT/UPDATE/DELETE touched.
     std::int64_t Affected() const;
 
-private:
+  private:
     friend class Connection;
     pg_result* result_;
 };
@@ -83,7 +83,7 @@ private:
 std::string CheckServerAddress(const std::string& address);
 
 class Connection {
-public:
+  public:
     // Connects, waiting at most `timeoutSeconds`, and giving up early when
     // `*stop` becomes true (set from another thread). Throws PgError.
     static std::unique_ptr<Connection> Open(const std::string& address, int timeoutSeconds,
@@ -105,19 +105,19 @@ public:
 
     // BEGIN ... COMMIT, rolled back when the scope is left without Commit().
     class Transaction {
-    public:
+      public:
         explicit Transaction(Connection& connection);
         ~Transaction();
         void Commit();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
 
-    private:
+      private:
         Connection& connection_;
         bool done_ = false;
     };
 
-private:
+  private:
     explicit Connection(pg_conn* conn);
     // Throws PgError unless the statement succeeded.
     void Check(const Result& result);

@@ -13,8 +13,12 @@ namespace tav::archive {
 namespace {
 
 // Keys of the local archive's state values, per server.
-std::string ThroughKey(const std::string& server) { return "sent-through " + server; }
-std::string SuccessKey(const std::string& server) { return "sent-complete " + server; }
+std::string ThroughKey(const std::string& server) {
+    return "sent-through " + server;
+}
+std::string SuccessKey(const std::string& server) {
+    return "sent-complete " + server;
+}
 
 std::string UtcNow() {
     const std::time_t now = std::time(nullptr);
@@ -29,7 +33,11 @@ bool ValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const std::size_t length = c < 0x80         ? 1
+                                   : (c >> 5) == 6  ? 2
+                                   : (c >> 4) == 14 ? 3
+                                   : (c >> 3) == 30 ? 4
+                                                    : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }
@@ -51,7 +59,7 @@ std::int64_t ParseSeq(const std::string& text) {
 
 // Tells the caller about the open connection for as long as it is open.
 class ConnectedScope {
-public:
+  public:
     ConnectedScope(const SendOptions& options, PgArchive* server) : options_(options) {
         if (options_.connected) {
             options_.connected(server);
@@ -65,7 +73,7 @@ public:
     ConnectedScope(const ConnectedScope&) = delete;
     ConnectedScope& operator=(const ConnectedScope&) = delete;
 
-private:
+  private:
     const SendOptions& options_;
 };
 
@@ -179,7 +187,8 @@ std::string DefaultPcName() {
     return host;
 }
 
-std::optional<std::string> ServerAddressFromEnvironment(const std::optional<std::string>& explicitAddress) {
+std::optional<std::string> ServerAddressFromEnvironment(
+    const std::optional<std::string>& explicitAddress) {
     if (explicitAddress) {
         return explicitAddress->empty() ? std::nullopt : explicitAddress;
     }
@@ -191,8 +200,11 @@ std::optional<std::string> ServerAddressFromEnvironment(const std::optional<std:
 
 // ------------------------------------------------------------------ background
 
-BackgroundSender::BackgroundSender(std::string server, OpenLocal openLocal, SendOptions options, Report report)
-    : server_(std::move(server)), openLocal_(std::move(openLocal)), options_(std::move(options)),
+BackgroundSender::BackgroundSender(std::string server, OpenLocal openLocal, SendOptions options,
+                                   Report report)
+    : server_(std::move(server)),
+      openLocal_(std::move(openLocal)),
+      options_(std::move(options)),
       report_(std::move(report)) {
     options_.stop = &stop_;
     options_.connected = [this](PgArchive* live) {

@@ -30,10 +30,10 @@ namespace tav::archive {
 class PgArchive;
 
 struct SendOptions {
-    int connectTimeout = 10;                 // seconds
-    const std::atomic<bool>* stop = nullptr; // checked between downloads
-    std::string pcName;                      // shown for this PC on the server
-    bool renamePc = false;                   // replace the name the server has
+    int connectTimeout = 10;                  // seconds
+    const std::atomic<bool>* stop = nullptr;  // checked between downloads
+    std::string pcName;                       // shown for this PC on the server
+    bool renamePc = false;                    // replace the name the server has
     // Called with the server connection once it is open (so another thread
     // can Interrupt it) and with nullptr before it closes.
     std::function<void(PgArchive*)> connected;
@@ -56,8 +56,8 @@ SendOutcome SendPending(Archive& local, const std::string& server, const SendOpt
 
 // What the local archive knows about sending to `server` without asking it.
 struct SendState {
-    std::size_t pending = 0;        // downloads of this PC not known to be there
-    std::string lastSuccess;        // UTC ISO time of the last complete sending, or ""
+    std::size_t pending = 0;  // downloads of this PC not known to be there
+    std::string lastSuccess;  // UTC ISO time of the last complete sending, or ""
 };
 SendState LocalSendState(Archive& local, const std::string& server);
 
@@ -69,7 +69,8 @@ bool PcNameChosen();
 
 // The company server to use: `explicitAddress` (the CLI's --server) when
 // given, else TAVELIN_SERVER; nothing when neither is set or set to "".
-std::optional<std::string> ServerAddressFromEnvironment(const std::optional<std::string>& explicitAddress);
+std::optional<std::string> ServerAddressFromEnvironment(
+    const std::optional<std::string>& explicitAddress);
 
 // A sender working in the background: Kick() asks for a round (at start-up
 // and after each download stored); rounds run one after another on one
@@ -78,11 +79,12 @@ std::optional<std::string> ServerAddressFromEnvironment(const std::optional<std:
 // gives up the round in progress (nothing half-sent: the server rolls back
 // an unfinished download) and returns what is still waiting.
 class BackgroundSender {
-public:
+  public:
     using OpenLocal = std::function<std::unique_ptr<Archive>()>;
     using Report = std::function<void(const SendOutcome&)>;
 
-    BackgroundSender(std::string server, OpenLocal openLocal, SendOptions options, Report report = {});
+    BackgroundSender(std::string server, OpenLocal openLocal, SendOptions options,
+                     Report report = {});
     ~BackgroundSender();
     BackgroundSender(const BackgroundSender&) = delete;
     BackgroundSender& operator=(const BackgroundSender&) = delete;
@@ -95,7 +97,7 @@ public:
     // True while a round runs or is asked for.
     bool Busy();
 
-private:
+  private:
     void Run();
 
     std::string server_;
