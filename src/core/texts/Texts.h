@@ -253,6 +253,101 @@ enum class Id {
     CompanySending,     // a sending runs now
     CompanyFailed,      // followed by the error of the last sending
 
+    // ------------------------------------------------ spreadsheet report and web portal
+    XlsxSheetReport,  // the spreadsheet's first sheet
+    XlsxSheetTotals,  // the second sheet: totals
+    XlsxCompany,      // header field labels of the spreadsheet
+    XlsxWelderType,
+    XlsxDownloadTime,
+    XlsxPeriodFrom,
+    XlsxPeriodTo,
+    XlsxMarkHeading,      // the 18th column: the written mark of a failed fusion
+    XlsxMarkNotAccepted,  // the mark of evaluation "-"
+    XlsxMarkError,        // the mark of an error code, followed by the code
+    XlsxTotalsBySite,     // totals sheet: block titles
+    XlsxTotalsByOperator,
+    XlsxFusions,  // totals sheet: column headings
+    XlsxAccepted,
+    XlsxNotAccepted,
+    XlsxWithErrors,
+    XlsxTotal,     // the sum line
+    PortalTitle,   // the portal's name in every page title
+    PortalSignIn,  // sign-in page and button
+    PortalUser,
+    PortalPassword,
+    PortalSignInButton,
+    PortalSignOut,
+    PortalSignInFailed,  // wrong name or password
+    PortalThrottled,     // too many failed sign-ins; followed by seconds
+    PortalBadForm,       // a form without its valid token
+    PortalNotFound,
+    PortalForbidden,
+    PortalStart,  // navigation
+    PortalDownloads,
+    PortalFusions,
+    PortalStatistics,
+    PortalVerify,
+    PortalChain,
+    PortalLanguage,  // the language switch
+    PortalSignedInAs,
+    PortalLatestDownloads,  // start page
+    PortalFailedWeek,
+    PortalPcs,
+    PortalNone,  // an empty list
+    PortalPc,    // column headings
+    PortalWelder,
+    PortalKind,
+    PortalEnd,
+    PortalStarted,
+    PortalRecords,
+    PortalEntries,
+    PortalLastSent,
+    PortalChainState,
+    PortalChainIntact,
+    PortalChainBroken,
+    PortalSite,  // filters
+    PortalFrom,
+    PortalTo,
+    PortalOperator,
+    PortalEvaluation,
+    PortalAll,
+    PortalAccepted,
+    PortalFailed,
+    PortalSearch,
+    PortalPrevious,  // paging
+    PortalNext,
+    PortalShown,       // followed by first-last of total
+    PortalOf,          // between the shown range and the total
+    PortalFailedMark,  // the written mark of a failed fusion row
+    PortalSiteReport,  // site page: the report downloads
+    PortalSiteFusions,
+    PortalStatsPerWeekSite,  // statistics charts
+    PortalStatsPerWeekOperator,
+    PortalStatsShare,
+    PortalStatsShortTime,
+    PortalStatsTemperature,
+    PortalStatsTable,
+    PortalOther,         // the chart series of the remaining groups
+    PortalVerifyUpload,  // verify page
+    PortalVerifyButton,
+    PortalVerifyMatches,  // followed by the row count
+    PortalVerifyDiffers,  // followed by differing of rows
+    PortalVerifyRow,
+    PortalVerifyColumns,
+    PortalVerifyArchived,
+    PortalVerifyReport,
+    PortalVerifyUnknown,
+    PortalVerifyPublicNote,  // visitors see no archived value
+    PortalNotAReport,
+    PortalTooLarge,
+    PortalChainRun,  // chain check page
+    PortalChainOk,   // followed by entries and PCs
+    PortalChainProblems,
+    PortalPcs2,  // ", PCs: "
+    PortalProblem,
+    PortalArchiveError,  // followed by the error
+    PortalTotals,        // fusion totals
+
     Count_
 };
 
