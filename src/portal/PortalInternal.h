@@ -1,0 +1,170 @@
+// Inside the portal: the server's state (sessions, sign-in throttle, the
+// connection pools) and what the pages, the API and the reports share.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/archive/ArchiveLogic.h"
+#include "core/records/GridData.h"
+#include "core/texts/Texts.h"
+#include "portal/Portal.h"
+#include "portal/PortalQueries.h"
+#include "portal/Users.h"
+
+namespace tav::portal {
+
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+    std::string user;  // empty: a visitor (sign-in and verify forms)
+    Role role = Role::Viewer;
+    std::vector<std::string> sites;
+    std::uint8_t language = 0;
+    std::string csrf;
+    Clock::time_point expires;
+    Scope ToScope() const;
+};
+
+// One request as the handlers see it.
+struct Context {
+    const httplib::Request& req;
+    httplib::Response& res;
+    std::string sessionToken;  // empty for a token (API) client
+    Session session;           // a copy; visitors have an empty user
+    bool signedIn = false;
+    bool viaToken = false;
+    std::uint8_t Lang() const { return session.language; }
+    std::string T(text::Id id) const { return std::string(text::For(id, session.language)); }
+    Scope ToScope() const { return session.ToScope(); }
+    bool IsAdmin() const { return signedIn && session.role == Role::Admin; }
+};
+
+// Statistics over a set of fusions (statistics page and /api/stats).
+struct WeekSeries {
+    std::string name;  // UTF-8
+    std::vector<std::int64_t> counts;
+};
+struct Stats {
+    std::string from;
+    std::string to;
+    std::vector<std::string> weeks;  // each week's Monday, YYYY-MM-DD
+    std::vector<WeekSeries> perSite;
+    std::vector<WeekSeries> perOperator;
+    std::vector<double> acceptedShare;  // 0..1 per week, -1 without fusions
+    std::vector<std::int64_t> shortTime;
+    std::vector<std::optional<double>> tempMin, tempMean, tempMax;
+    struct Total {
+        std::string site;  // UTF-8
+        std::int64_t fusions = 0, accepted = 0, rejected = 0, errors = 0, shortTime = 0;
+    };
+    std::vector<Total> totals;
+};
+Stats ComputeStats(const std::vector<StatsFusion>& rows, const std::string& from,
+                   const std::string& to, const std::string& othersName);
+std::string StatsJson(const Stats& stats);
+
+// The verify result as the portal shows it: the structure the pages and the
+// API render, made from the archive's verify result with only what the
+// reader may see (a visitor: whether it matches and which rows and columns
+// differ; a signed-in user: the values too, for fusions of their sites).
+struct VerifyView {
+    bool isReport = true;
+    std::size_t rows = 0;
+    std::size_t matching = 0;
+    struct Row {
+        int row = 0;
+        bool unknown = false;
+        std::vector<int> columns;
+        bool detailed = false;
+        std::vector<archive::VerifyCell> cells;  // when detailed
+    };
+    std::vector<Row> differing;
+    bool Matches() const { return differing.empty(); }
+};
+// The grid of an uploaded report (HTML fusion report or text report);
+// nothing when an HTML file is no fusion report.
+std::optional<records::GridData> GridOfUpload(const std::string& fileName, const std::string& bytes,
+                                              std::uint8_t language);
+VerifyView MakeVerifyView(const archive::VerifyResult& result, const records::GridData& grid,
+                          const Scope* scope);
+std::string VerifyJson(const VerifyView& view);
+
+// The site report in one format ("pdf", "htm", "txt", "csv", "xlsx"):
+// content type, file name and bytes; nothing for an unknown format.
+struct ReportFile {
+    std::string contentType;
+    std::string fileName;
+    std::string bytes;
+};
+std::optional<ReportFile> SiteReportOf(Db& db, const std::string& site, const std::string& format,
+                                       std::uint8_t language, const std::string& company);
+
+// Page helpers (Web.cpp).
+std::string Esc(std::string_view utf8);     // HTML text and attribute values
+std::string EscW(std::string_view cp1250);  // welder text: converted, then escaped
+std::string UrlEncode(std::string_view utf8);
+std::string Json(std::string_view utf8);  // a JSON string literal
+std::string JsonW(std::string_view cp1250);
+// Bytes as lowercase hex and back (a welder's type line in a link).
+std::string Hex(std::string_view bytes);
+std::optional<std::string> FromHex(std::string_view hex);
+// A query or form parameter, trimmed; nothing when missing or empty.
+std::optional<std::string> Param(const httplib::Request& req, const std::string& name);
+// A date parameter in YYYY-MM-DD (also YYYY.MM.DD); nothing otherwise.
+std::optional<std::string> DateParam(const httplib::Request& req, const std::string& name);
+std::int64_t PageParam(const httplib::Request& req);
+// The fusion filters of a request, in a viewer's scope.
+FusionQuery FusionQueryOf(const httplib::Request& req);
+
+// Static files (Assets.cpp).
+extern const char* const kPortalCss;
+extern const char* const kPortalJs;
+
+}  // namespace tav::portal
+
+namespace tav::portal {
+
+// What the page and API handlers reach (Portal.cpp hands it to them).
+struct Services {
+    Db& archive;
+    DbPool& users;
+    const PortalOptions& options;
+};
+
+// The frame of every page: title, navigation, the language switch and
+// sign-out forms (with the session's CSRF token), the body, the script.
+std::string Frame(const Context& ctx, const std::string& title, const std::string& body);
+void SendPage(Context& ctx, const std::string& title, const std::string& body, int status = 200);
+void SendJson(Context& ctx, const std::string& json, int status = 200);
+// A hidden CSRF field for a form.
+std::string CsrfField(const Context& ctx);
+
+// The pages (PortalPages.cpp) and the API (PortalApi.cpp).
+void LoginPage(Context& ctx, const std::string& message, int status = 200);
+void StartPage(Context& ctx, Services& s);
+void DownloadsPage(Context& ctx, Services& s);
+void FusionsPage(Context& ctx, Services& s);
+void SitePage(Context& ctx, Services& s);
+void SiteReportDownload(Context& ctx, Services& s);
+void StatsPage(Context& ctx, Services& s);
+void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upload,
+                const std::string& fileName);
+void ChainPage(Context& ctx, Services& s, bool runCheck);
+
+void ApiDownloads(Context& ctx, Services& s);
+void ApiFusions(Context& ctx, Services& s);
+void ApiSite(Context& ctx, Services& s, const std::string& siteUtf8);
+void ApiStats(Context& ctx, Services& s);
+void ApiVerify(Context& ctx, Services& s, const std::string& upload, const std::string& fileName);
+
+// Statistics for a request's filters in the user's scope (page and API).
+Stats StatsFor(Context& ctx, Services& s);
+
+}  // namespace tav::portal

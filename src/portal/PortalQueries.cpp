@@ -1,0 +1,536 @@
+#include "portal/PortalQueries.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/archive/ArchiveLogic.h"
+
+namespace tav::portal {
+
+bool Scope::Allows(const std::string& site) const {
+    return allSites || std::find(sites.begin(), sites.end(), site) != sites.end();
+}
+
+namespace {
+
+// A WHERE clause built with numbered parameters: each "?" in a condition
+// becomes the next "$n".
+struct Where {
+    std::string sql;
+    std::vector<DbParam> params;
+    void Add(const std::string& condition, std::vector<DbParam> values = {}) {
+        std::string numbered;
+        std::size_t next = 0;
+        for (const char c : condition) {
+            if (c == '?') {
+                numbered += "$" + std::to_string(params.size() + 1);
+                params.push_back(std::move(values.at(next++)));
+            } else {
+                numbered += c;
+            }
+        }
+        sql += sql.empty() ? " WHERE " + numbered : " AND " + numbered;
+    }
+    std::string Next() { return "$" + std::to_string(params.size() + 1); }
+};
+
+void AddScope(Where& where, const Scope& scope, const std::string& column) {
+    if (scope.allSites) {
+        return;
+    }
+    if (scope.sites.empty()) {
+        where.Add("1 = 0");
+        return;
+    }
+    std::string in = column + " IN (";
+    std::vector<DbParam> values;
+    for (std::size_t i = 0; i < scope.sites.size(); ++i) {
+        in += i == 0 ? "?" : ",?";
+        values.push_back(DbParam::Bytes(scope.sites[i]));
+    }
+    where.Add(in + ")", std::move(values));
+}
+
+Where FusionWhere(Db& db, const FusionQuery& q, const Scope& scope) {
+    Where w;
+    AddScope(w, scope, "f.site_id");
+    if (q.site) {
+        w.Add("f.site_id = ?", {DbParam::Bytes(*q.site)});
+    }
+    if (q.from) {
+        w.Add("f.date_iso >= ? AND f.date_iso <> ''", {DbParam::Text(*q.from)});
+    }
+    if (q.to) {
+        w.Add("f.date_iso <= ? AND f.date_iso <> ''", {DbParam::Text(*q.to)});
+    }
+    if (q.operatorNr) {
+        w.Add("f.operator_key = ?", {db.Key(*q.operatorNr)});
+    }
+    if (q.evaluation == "ok") {
+        w.Add("f.evaluation_key = ?", {db.Key("+")});
+    } else if (q.evaluation == "failed") {
+        w.Add("f.evaluation_key <> ?", {db.Key("+")});
+    } else if (!q.evaluation.empty()) {
+        w.Add("f.evaluation_key = ?", {db.Key(q.evaluation)});
+    }
+    if (q.pc) {
+        w.Add("d.pc_id = ?", {DbParam::Text(*q.pc)});
+    }
+    if (q.welder) {
+        w.Add("f.type_line = ?", {DbParam::Bytes(*q.welder)});
+    }
+    return w;
+}
+
+std::string PcNameColumn(const Db& db, const std::string& pcColumn) {
+    return db.Kind() == Engine::Postgres
+               ? "coalesce((SELECT p.name FROM tavelin.pcs p WHERE p.pc_id = " + pcColumn + "), '')"
+               : std::string("''");
+}
+
+constexpr const char* kCells =
+    "f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, "
+    "f.c15, f.c16";
+
+}  // namespace
+
+FusionPage PortalQueries::Fusions(const FusionQuery& q, const Scope& scope) {
+    Where w = FusionWhere(db_, q, scope);
+    const std::string from = " FROM {t}fusions f JOIN {t}downloads d ON d.id = f.first_download";
+    FusionPage page;
+    page.total = db_.Query("SELECT count(*)" + from + w.sql, w.params).at(0).Int(0);
+    const std::string limit = w.Next();
+    w.params.push_back(DbParam::Int(std::clamp<std::int64_t>(q.limit, 1, 1000)));
+    const std::string offset = w.Next();
+    w.params.push_back(DbParam::Int(std::max<std::int64_t>(q.offset, 0)));
+    const DbRows rows = db_.Query(
+        std::string("SELECT f.id, f.site_id, ") + kCells + ", f.type_line, d.pc_id, " +
+            PcNameColumn(db_, "d.pc_id") + ", f.date_iso, f.evaluation_key, f.first_download" +
+            from + w.sql + " ORDER BY f.date_iso DESC, f.time_key DESC, f.id DESC LIMIT " + limit +
+            " OFFSET " + offset,
+        w.params);
+    for (const DbRow& r : rows) {
+        FusionRow f;
+        f.id = r.Int(0);
+        f.siteId = r[1];
+        for (std::size_t c = 0; c < f.cells.size(); ++c) {
+            f.cells[c] = r[2 + c];
+        }
+        f.typeLine = r[18];
+        f.pcId = r[19];
+        f.pcName = r[20];
+        f.dateIso = r[21];
+        f.evaluation = r[22];
+        f.firstDownload = r.Int(23);
+        page.rows.push_back(std::move(f));
+    }
+    return page;
+}
+
+DownloadPage PortalQueries::Downloads(const DownloadQuery& q, const Scope& scope) {
+    Where w;
+    if (!scope.allSites) {
+        std::string condition =
+            "EXISTS (SELECT 1 FROM {t}download_fusions df JOIN {t}fusions f ON f.id = "
+            "df.fusion_id WHERE df.download_id = d.id AND ";
+        std::vector<DbParam> values;
+        if (scope.sites.empty()) {
+            condition += "1 = 0";
+        } else {
+            condition += "f.site_id IN (";
+            for (std::size_t i = 0; i < scope.sites.size(); ++i) {
+                condition += i == 0 ? "?" : ",?";
+                values.push_back(DbParam::Bytes(scope.sites[i]));
+            }
+            condition += ")";
+        }
+        w.Add(condition + ")", std::move(values));
+    }
+    if (q.pc) {
+        w.Add("d.pc_id = ?", {DbParam::Text(*q.pc)});
+    }
+    if (q.welder) {
+        w.Add("d.type_line = ?", {DbParam::Bytes(*q.welder)});
+    }
+    if (q.kind) {
+        w.Add("d.kind = ?", {DbParam::Text(*q.kind)});
+    }
+    if (q.from) {
+        w.Add("substr(d.started_at, 1, 10) >= ?", {DbParam::Text(*q.from)});
+    }
+    if (q.to) {
+        w.Add("substr(d.started_at, 1, 10) <= ?", {DbParam::Text(*q.to)});
+    }
+    DownloadPage page;
+    page.total = db_.Query("SELECT count(*) FROM {t}downloads d" + w.sql, w.params).at(0).Int(0);
+    const std::string limit = w.Next();
+    w.params.push_back(DbParam::Int(std::clamp<std::int64_t>(q.limit, 1, 1000)));
+    const std::string offset = w.Next();
+    w.params.push_back(DbParam::Int(std::max<std::int64_t>(q.offset, 0)));
+    const DbRows rows =
+        db_.Query("SELECT d.id, d.pc_id, " + PcNameColumn(db_, "d.pc_id") +
+                      ", d.kind, d.ended, d.started_at, d.type_line, d.announced, d.received "
+                      "FROM {t}downloads d" +
+                      w.sql + " ORDER BY d.id DESC LIMIT " + limit + " OFFSET " + offset,
+                  w.params);
+    for (const DbRow& r : rows) {
+        page.rows.push_back({r.Int(0), r[1], r[2], r[3], r[4], r[5], r[6], r.Int(7), r.Int(8)});
+    }
+    return page;
+}
+
+std::vector<StatsFusion> PortalQueries::StatsRows(const FusionQuery& q, const Scope& scope) {
+    Where w = FusionWhere(db_, q, scope);
+    w.Add("f.date_iso <> ''");
+    const bool needsDownloads = q.pc.has_value();
+    const DbRows rows = db_.Query(
+        "SELECT f.date_iso, f.site_id, f.operator_key, f.evaluation_key, f.c10, f.c11, f.c14 "
+        "FROM {t}fusions f" +
+            std::string(needsDownloads ? " JOIN {t}downloads d ON d.id = f.first_download" : "") +
+            w.sql,
+        w.params);
+    std::vector<StatsFusion> out;
+    out.reserve(rows.size());
+    for (const DbRow& r : rows) {
+        out.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6]});
+    }
+    return out;
+}
+
+std::string PortalQueries::NewestDate(const Scope& scope) {
+    Where w;
+    AddScope(w, scope, "f.site_id");
+    w.Add("f.date_iso <> ''");
+    const DbRows rows = db_.Query("SELECT max(f.date_iso) FROM {t}fusions f" + w.sql, w.params);
+    return rows.empty() ? std::string() : rows[0][0];
+}
+
+std::vector<PcState> PortalQueries::PcStates() {
+    const bool pg = db_.Kind() == Engine::Postgres;
+    const DbRows pcs = db_.Query(
+        pg ? "SELECT x.pc_id, coalesce(p.name, ''), coalesce(to_char(p.last_seen AT TIME ZONE "
+             "'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), (SELECT max(ended_at) FROM "
+             "tavelin.downloads WHERE pc_id = x.pc_id)) FROM (SELECT pc_id FROM "
+             "tavelin.downloads UNION SELECT pc_id FROM tavelin.chain_heads) x LEFT JOIN "
+             "tavelin.pcs p ON p.pc_id = x.pc_id ORDER BY 2, 1"
+           : "SELECT x.pc_id, '', (SELECT max(ended_at) FROM downloads WHERE pc_id = x.pc_id) "
+             "FROM (SELECT pc_id FROM downloads UNION SELECT pc_id FROM chain_heads) x ORDER BY 1");
+    std::vector<PcState> states;
+    ArchiveReader reader(db_);
+    for (const DbRow& pc : pcs) {
+        PcState s;
+        s.pcId = pc[0];
+        s.name = pc[1];
+        s.lastSent = pc[2];
+        const std::vector<archive::ChainEntry> entries = reader.ChainEntries(s.pcId);
+        s.entries = static_cast<std::int64_t>(entries.size());
+        std::string prev = archive::kChainStart;
+        std::int64_t seq = 0;
+        for (const archive::ChainEntry& e : entries) {
+            ++seq;
+            if (e.seq != seq) {
+                s.intact = false;
+                s.problem = "entry " + std::to_string(seq) + " missing";
+                break;
+            }
+            if (e.prevChainSha256 != prev ||
+                archive::ChainSha256(prev, e.contentSha256) != e.chainSha256) {
+                s.intact = false;
+                s.problem = "entry " + std::to_string(seq) + " does not link";
+                break;
+            }
+            prev = e.chainSha256;
+        }
+        const std::optional<archive::ChainHead> head = reader.ChainHeadOf(s.pcId);
+        if (s.intact && (!head || head->seq != seq || head->chainSha256 != prev)) {
+            s.intact = false;
+            s.problem = "the chain's head does not match its last entry";
+        }
+        states.push_back(std::move(s));
+    }
+    return states;
+}
+
+std::vector<std::pair<std::string, std::string>> PortalQueries::Pcs() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DbRow& r : db_.Query("SELECT DISTINCT d.pc_id, " + PcNameColumn(db_, "d.pc_id") +
+                                    " FROM {t}downloads d ORDER BY 1")) {
+        out.emplace_back(r[0], r[1]);
+    }
+    return out;
+}
+
+std::vector<std::string> PortalQueries::Welders() {
+    std::vector<std::string> out;
+    for (const DbRow& r : db_.Query("SELECT DISTINCT type_line FROM {t}downloads ORDER BY 1")) {
+        out.push_back(r[0]);
+    }
+    return out;
+}
+
+std::vector<std::string> PortalQueries::Sites(const Scope& scope) {
+    Where w;
+    AddScope(w, scope, "f.site_id");
+    std::vector<std::string> out;
+    for (const DbRow& r : db_.Query(
+             "SELECT DISTINCT f.site_id FROM {t}fusions f" + w.sql + " ORDER BY 1", w.params)) {
+        out.push_back(r[0]);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ ArchiveReader
+
+namespace {
+
+[[noreturn]] void ReadOnly() {
+    throw archive::ArchiveError("the portal reads the archive only");
+}
+
+std::string Downloads(const Db& db) {
+    return db.Kind() == Engine::Postgres
+               ? "(SELECT string_agg(download_id::text, ',' ORDER BY download_id) FROM "
+                 "tavelin.download_fusions WHERE fusion_id = f.id)"
+               : "(SELECT group_concat(download_id) FROM (SELECT download_id FROM "
+                 "download_fusions WHERE fusion_id = f.id ORDER BY download_id))";
+}
+
+archive::StoredDownload ReadDownload(const DbRow& r) {
+    archive::StoredDownload d;
+    d.id = r.Int(0);
+    d.uid = r[1];
+    d.pcId = r[2];
+    d.seq = r.Int(3);
+    d.facts.kind = archive::KindFromName(r[4]).value_or(archive::DownloadKind::Table);
+    d.facts.end = archive::EndFromName(r[5]).value_or(archive::DownloadEnd::Interrupted);
+    d.facts.startedAt = r[6];
+    d.facts.endedAt = r[7];
+    d.facts.port = r[8];
+    d.facts.device = r[9];
+    d.facts.frame = r[10];
+    d.facts.typeLine = r[11];
+    d.facts.announced = static_cast<std::int32_t>(r.Int(12));
+    d.facts.received = static_cast<std::int32_t>(r.Int(13));
+    d.facts.interfaceLanguage = static_cast<std::uint8_t>(r.Int(14));
+    d.facts.programVersion = r[15];
+    d.facts.bytes = r[16];
+    d.bytesSha256 = r[17];
+    d.contentSha256 = r[18];
+    d.prevChainSha256 = r[19];
+    d.chainSha256 = r[20];
+    d.note = r[21];
+    return d;
+}
+
+constexpr const char* kDownloadColumns =
+    "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
+    "announced, received, interface_language, program_version, bytes, bytes_sha256, "
+    "content_sha256, prev_chain_sha256, chain_sha256, note";
+
+}  // namespace
+
+std::string ArchiveReader::EngineName() const {
+    return db_.Kind() == Engine::Postgres ? "postgresql" : "sqlite";
+}
+
+std::int64_t ArchiveReader::Store(const archive::PreparedDownload& /*download*/) {
+    ReadOnly();
+}
+bool ArchiveReader::Put(const archive::StoredDownload& /*entry*/) {
+    ReadOnly();
+}
+bool ArchiveReader::SetNote(std::int64_t /*id*/, std::string_view /*note*/) {
+    ReadOnly();
+}
+void ArchiveReader::SetStateValue(std::string_view /*name*/, std::string_view /*value*/) {
+    ReadOnly();
+}
+std::string ArchiveReader::StateValue(std::string_view /*name*/) {
+    return {};
+}
+
+std::vector<archive::DownloadSummary> ArchiveReader::ListDownloads() {
+    std::vector<archive::DownloadSummary> out;
+    for (const DbRow& r :
+         db_.Query("SELECT id, uid, pc_id, kind, ended, started_at, type_line, announced, "
+                   "received, bytes_sha256, note FROM {t}downloads ORDER BY id DESC")) {
+        archive::DownloadSummary d;
+        d.id = r.Int(0);
+        d.uid = r[1];
+        d.pcId = r[2];
+        d.kind = archive::KindFromName(r[3]).value_or(archive::DownloadKind::Table);
+        d.end = archive::EndFromName(r[4]).value_or(archive::DownloadEnd::Interrupted);
+        d.startedAt = r[5];
+        d.typeLine = r[6];
+        d.announced = static_cast<std::int32_t>(r.Int(7));
+        d.received = static_cast<std::int32_t>(r.Int(8));
+        d.bytesSha256 = r[9];
+        d.note = r[10];
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::optional<archive::StoredDownload> ArchiveReader::ShowDownload(std::int64_t id) {
+    const DbRows rows =
+        db_.Query(std::string("SELECT ") + kDownloadColumns + " FROM {t}downloads WHERE id = $1",
+                  {DbParam::Int(id)});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    archive::StoredDownload d = ReadDownload(rows[0]);
+    for (const DbRow& r : db_.Query(std::string("SELECT f.site_id, ") + kCells +
+                                        ", f.line FROM {t}download_fusions df JOIN {t}fusions f "
+                                        "ON f.id = df.fusion_id WHERE df.download_id = $1 "
+                                        "ORDER BY df.position",
+                                    {DbParam::Int(id)})) {
+        archive::FusionRecord f;
+        f.siteId = r[0];
+        for (std::size_t c = 0; c < f.cells.size(); ++c) {
+            f.cells[c] = r[1 + c];
+        }
+        f.line = r[17];
+        d.fusions.push_back(std::move(f));
+    }
+    return d;
+}
+
+std::optional<archive::StoredDownload> ArchiveReader::ShowDownloadByUid(std::string_view uid) {
+    const DbRows rows =
+        db_.Query("SELECT id FROM {t}downloads WHERE uid = $1", {DbParam::Text(std::string(uid))});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return ShowDownload(rows[0].Int(0));
+}
+
+std::vector<archive::FusionHit> ArchiveReader::Hits(const std::string& where,
+                                                    const std::vector<DbParam>& params) {
+    std::vector<archive::FusionHit> hits;
+    for (const DbRow& r :
+         db_.Query(std::string("SELECT f.fusion_key, f.type_line, f.site_id, ") + kCells +
+                       ", f.line, f.cells_key, f.date_iso, f.time_key, f.number_key, "
+                       "f.operator_key, f.evaluation_key, d.pc_id, " +
+                       Downloads(db_) +
+                       " FROM {t}fusions f JOIN {t}downloads d ON d.id = f.first_download WHERE " +
+                       where + " ORDER BY f.first_download, f.first_position",
+                   params)) {
+        archive::FusionHit hit;
+        hit.index.key = r[0];
+        hit.typeLine = r[1];
+        hit.record.siteId = r[2];
+        for (std::size_t c = 0; c < hit.record.cells.size(); ++c) {
+            hit.record.cells[c] = r[3 + c];
+        }
+        hit.record.line = r[19];
+        hit.index.cellsKey = r[20];
+        hit.index.dateIso = r[21];
+        hit.index.time = r[22];
+        hit.index.number = r[23];
+        hit.index.operatorNr = r[24];
+        hit.index.evaluation = r[25];
+        hit.pcId = r[26];
+        const std::string& ids = r[27];
+        std::size_t start = 0;
+        while (start < ids.size()) {
+            std::size_t comma = ids.find(',', start);
+            if (comma == std::string::npos) {
+                comma = ids.size();
+            }
+            hit.downloads.push_back(std::stoll(ids.substr(start, comma - start)));
+            start = comma + 1;
+        }
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+std::vector<archive::FusionHit> ArchiveReader::SearchFusions(const archive::FusionFilter& filter) {
+    Where w;
+    if (filter.site) {
+        w.Add("f.site_id = ?", {DbParam::Bytes(*filter.site)});
+    }
+    if (filter.from) {
+        w.Add("f.date_iso >= ? AND f.date_iso <> ''", {DbParam::Text(*filter.from)});
+    }
+    if (filter.to) {
+        w.Add("f.date_iso <= ? AND f.date_iso <> ''", {DbParam::Text(*filter.to)});
+    }
+    if (filter.operatorNr) {
+        w.Add("f.operator_key = ?", {db_.Key(*filter.operatorNr)});
+    }
+    if (!filter.evaluations.empty()) {
+        std::string in = "f.evaluation_key IN (";
+        std::vector<DbParam> values;
+        for (std::size_t i = 0; i < filter.evaluations.size(); ++i) {
+            in += i == 0 ? "?" : ",?";
+            values.push_back(db_.Key(filter.evaluations[i]));
+        }
+        w.Add(in + ")", std::move(values));
+    }
+    std::vector<archive::FusionHit> hits =
+        Hits(w.sql.empty() ? "1 = 1" : w.sql.substr(7), w.params);
+    if (filter.limit && hits.size() > *filter.limit) {
+        hits.resize(*filter.limit);
+    }
+    return hits;
+}
+
+std::vector<archive::FusionHit> ArchiveReader::FusionsByCells(
+    const std::vector<std::string>& cellsKeys) {
+    std::vector<archive::FusionHit> hits;
+    constexpr std::size_t kChunk = 400;
+    for (std::size_t start = 0; start < cellsKeys.size(); start += kChunk) {
+        const std::size_t end = std::min(cellsKeys.size(), start + kChunk);
+        std::string in = "f.cells_key IN (";
+        std::vector<DbParam> params;
+        for (std::size_t i = start; i < end; ++i) {
+            in += (i == start ? "$" : ",$") + std::to_string(params.size() + 1);
+            params.push_back(DbParam::Text(cellsKeys[i]));
+        }
+        for (archive::FusionHit& hit : Hits(in + ")", params)) {
+            hits.push_back(std::move(hit));
+        }
+    }
+    return hits;
+}
+
+std::vector<archive::FusionHit> ArchiveReader::FusionsAt(std::string_view dateIso,
+                                                         std::string_view time,
+                                                         std::string_view number) {
+    return Hits("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
+                {DbParam::Text(std::string(dateIso)), db_.Key(std::string(time)),
+                 db_.Key(std::string(number))});
+}
+
+std::vector<std::string> ArchiveReader::ChainPcIds() {
+    std::vector<std::string> out;
+    for (const DbRow& r : db_.Query("SELECT pc_id FROM {t}downloads UNION SELECT pc_id FROM "
+                                    "{t}chain_heads ORDER BY 1")) {
+        out.push_back(r[0]);
+    }
+    return out;
+}
+
+std::vector<archive::ChainEntry> ArchiveReader::ChainEntries(std::string_view pcId) {
+    std::vector<archive::ChainEntry> out;
+    for (const DbRow& r : db_.Query(
+             "SELECT id, uid, pc_id, seq, content_sha256, prev_chain_sha256, chain_sha256 FROM "
+             "{t}downloads WHERE pc_id = $1 ORDER BY seq",
+             {DbParam::Text(std::string(pcId))})) {
+        out.push_back({r.Int(0), r[1], r[2], r.Int(3), r[4], r[5], r[6]});
+    }
+    return out;
+}
+
+std::optional<archive::ChainHead> ArchiveReader::ChainHeadOf(std::string_view pcId) {
+    const DbRows rows =
+        db_.Query("SELECT pc_id, seq, chain_sha256 FROM {t}chain_heads WHERE pc_id = $1",
+                  {DbParam::Text(std::string(pcId))});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return archive::ChainHead{rows[0][0], rows[0].Int(1), rows[0][2]};
+}
+
+}  // namespace tav::portal
