@@ -403,7 +403,11 @@ struct Portal::Impl {
             return;
         }
         Succeeded(keys);
-        EndSession(ctx);
+        // A new token for the signed-in session: the visitor's goes.
+        {
+            const std::lock_guard lock(sessionsMutex);
+            sessions.erase(ctx.sessionToken);
+        }
         Session session;
         session.user = user->name;
         session.role = user->role;

@@ -47,6 +47,7 @@ void ApiDownloads(Context& ctx, Services& s) {
     dq.pc = Param(ctx.req, "pc");
     if (auto welder = Param(ctx.req, "welder")) {
         dq.welder = FromHex(*welder);
+        dq.none = !dq.welder;
     }
     dq.kind = Param(ctx.req, "kind");
     dq.from = DateParam(ctx.req, "from");

@@ -54,6 +54,9 @@ void AddScope(Where& where, const Scope& scope, const std::string& column) {
 Where FusionWhere(Db& db, const FusionQuery& q, const Scope& scope) {
     Where w;
     AddScope(w, scope, "f.site_id");
+    if (q.none) {
+        w.Add("1 = 0");
+    }
     if (q.site) {
         w.Add("f.site_id = ?", {DbParam::Bytes(*q.site)});
     }
@@ -145,6 +148,9 @@ DownloadPage PortalQueries::Downloads(const DownloadQuery& q, const Scope& scope
             condition += ")";
         }
         w.Add(condition + ")", std::move(values));
+    }
+    if (q.none) {
+        w.Add("1 = 0");
     }
     if (q.pc) {
         w.Add("d.pc_id = ?", {DbParam::Text(*q.pc)});

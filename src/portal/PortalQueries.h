@@ -35,6 +35,8 @@ struct FusionQuery {
     std::string evaluation;
     std::optional<std::string> pc;      // PC id
     std::optional<std::string> welder;  // type line, Windows-1250
+    // A filter value that can match nothing (a welder that is no hex).
+    bool none = false;
     std::int64_t offset = 0;
     std::int64_t limit = 100;
 };
@@ -63,6 +65,7 @@ struct DownloadQuery {
     std::optional<std::string> kind;  // "table", "period", "text", "memory"
     std::optional<std::string> from;  // YYYY-MM-DD on the start time
     std::optional<std::string> to;
+    bool none = false;
     std::int64_t offset = 0;
     std::int64_t limit = 50;
 };

@@ -117,11 +117,12 @@ std::optional<User> UserStore::Read(const DbRow& row) {
 
 void UserStore::Put(const User& user, const std::string& password) {
     const std::string hash = HashPassword(password);
-    const std::vector<DbParam> params = {DbParam::Text(user.name), DbParam::Text(hash),
-                                         DbParam::Text(RoleName(user.role)),
-                                         DbParam::Text(JoinSites(user.sites))};
+    const std::vector<DbParam> params = {
+        DbParam::Text(user.name), DbParam::Text(hash), DbParam::Text(RoleName(user.role)),
+        DbParam::Text(JoinSites(user.sites)), DbParam::Text(user.language == 1 ? "en" : "pl")};
     db_.Execute(
-        "INSERT INTO {p}users (name, password_hash, role, sites) VALUES ($1, $2, $3, $4) "
+        "INSERT INTO {p}users (name, password_hash, role, sites, language) VALUES ($1, $2, $3, "
+        "$4, $5) "
         "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, role = "
         "excluded.role, sites = excluded.sites",
         params);

@@ -171,6 +171,7 @@ FusionQuery FusionQueryOf(const httplib::Request& req) {
     q.pc = Param(req, "pc");
     if (auto welder = Param(req, "welder")) {
         q.welder = FromHex(*welder);
+        q.none = !q.welder;
     }
     return q;
 }
