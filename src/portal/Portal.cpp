@@ -119,14 +119,34 @@ struct Portal::Impl {
         Routes();
     }
 
-    bool Tls() const { return !options.tlsCert.empty(); }
+    bool FromProxy(const httplib::Request& req) const {
+        return !options.trustedProxy.empty() && req.remote_addr == options.trustedProxy;
+    }
+    // Whether the browser reached us over TLS (directly or at the proxy).
+    bool Secure(const httplib::Request& req) const {
+        return !options.tlsCert.empty() ||
+               (FromProxy(req) && req.get_header_value("X-Forwarded-Proto") == "https");
+    }
+    std::string ClientAddress(const httplib::Request& req) const {
+        if (FromProxy(req)) {
+            std::string forwarded = req.get_header_value("X-Forwarded-For");
+            const std::size_t comma = forwarded.rfind(',');
+            forwarded = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+            const std::size_t first = forwarded.find_first_not_of(' ');
+            if (first != std::string::npos) {
+                return forwarded.substr(first, 64);
+            }
+        }
+        return req.remote_addr;
+    }
 
     // ------------------------------------------------------------ sessions
 
-    std::string SetCookie(const std::string& token, int maxAgeSeconds) const {
+    std::string SetCookie(const httplib::Request& req, const std::string& token,
+                          int maxAgeSeconds) const {
         return std::string(kCookie) + "=" + token +
                "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAgeSeconds) +
-               (Tls() ? "; Secure" : "");
+               (Secure(req) ? "; Secure" : "");
     }
 
     void Sweep() {
@@ -161,8 +181,9 @@ struct Portal::Impl {
         ctx.signedIn = !session.user.empty();
         ctx.res.set_header(
             "Set-Cookie",
-            SetCookie(token, static_cast<int>(
-                                 std::chrono::duration_cast<std::chrono::seconds>(life).count())));
+            SetCookie(
+                ctx.req, token,
+                static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(life).count())));
         return token;
     }
 
@@ -223,7 +244,7 @@ struct Portal::Impl {
             const std::lock_guard lock(sessionsMutex);
             sessions.erase(ctx.sessionToken);
         }
-        ctx.res.set_header("Set-Cookie", SetCookie("", 0));
+        ctx.res.set_header("Set-Cookie", SetCookie(ctx.req, "", 0));
     }
 
     // ------------------------------------------------------------ throttle
@@ -373,7 +394,7 @@ struct Portal::Impl {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         const std::vector<std::string> keys = {"u:" + lowered.substr(0, 200),
-                                               "a:" + ctx.req.remote_addr};
+                                               "a:" + ClientAddress(ctx.req)};
         if (const int wait = ThrottledFor(keys); wait > 0) {
             ctx.res.set_header("Retry-After", std::to_string(wait));
             LoginPage(ctx, ctx.T(text::Id::PortalThrottled) + std::to_string(wait), 429);

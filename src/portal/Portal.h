@@ -32,6 +32,10 @@ struct PortalOptions {
     int threads = 64;
     std::string chartJs = "/usr/share/javascript/chart.js/chart.min.js";
     std::string company;  // UTF-8, the reports' company name
+    // A reverse proxy in front (its address): for its requests the client's
+    // address is the last X-Forwarded-For entry, and the session cookie is
+    // Secure when it says X-Forwarded-Proto: https.
+    std::string trustedProxy;
     // Failed sign-ins before throttling starts, and the first wait.
     int throttleAfter = 5;
     int throttleSeconds = 60;

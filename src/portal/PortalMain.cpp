@@ -11,6 +11,7 @@
 
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
+#include "core/texts/Texts.h"
 #include "portal/Portal.h"
 #include "portal/Users.h"
 
@@ -39,6 +40,10 @@ Serving:
   --tls-cert FILE         serve HTTPS with this certificate (PEM) ...
   --tls-key FILE          ... and this key
   --company NAME          the company name on the site reports
+  --trusted-proxy ADDR    a reverse proxy at ADDR (e.g. 127.0.0.1) that
+                          terminates TLS: its X-Forwarded-For names the
+                          client (sign-in throttling) and its
+                          X-Forwarded-Proto: https makes the cookie Secure
   --max-upload BYTES      the largest upload accepted (default 16777216)
   --statement-timeout MS  the longest a query may run (default 5000)
   --chart-js FILE         Chart.js (default
@@ -80,9 +85,9 @@ class UsageError : public std::runtime_error {
 
 Args Parse(int argc, char** argv) {
     static const std::vector<std::string> kValued = {
-        "--server",  "--archive",           "--users",      "--listen", "--tls-cert",
-        "--tls-key", "--company",           "--max-upload", "--role",   "--sites",
-        "--grant",   "--statement-timeout", "--chart-js",   "--threads"};
+        "--server",  "--archive",           "--users",      "--listen",  "--tls-cert",
+        "--tls-key", "--company",           "--max-upload", "--role",    "--sites",
+        "--grant",   "--statement-timeout", "--chart-js",   "--threads", "--trusted-proxy"};
     static const std::vector<std::string> kFlags = {"--help", "--version", "--api-token"};
     Args args;
     for (int i = 1; i < argc; ++i) {
@@ -159,6 +164,7 @@ PortalOptions OptionsOf(const Args& args) {
         throw UsageError("--tls-cert and --tls-key go together");
     }
     o.company = args.Value("--company").value_or("");
+    o.trustedProxy = args.Value("--trusted-proxy").value_or("");
     o.maxUpload = static_cast<std::size_t>(
         Number(args, "--max-upload", 16 * 1024 * 1024, 1024, 1024 * 1024 * 1024));
     o.chartJs = args.Value("--chart-js").value_or(o.chartJs);
@@ -287,7 +293,8 @@ int PortalMain(int argc, char** argv) {
             return 0;
         }
         if (args.Has("--version")) {
-            std::printf("tavelin-portal 3.2\n");
+            std::printf("tavelin-portal %s\n",
+                        std::string(text::For(text::Id::Version, 1)).c_str());
             return 0;
         }
         if (!args.positional.empty() && args.positional[0] == "add-user") {

@@ -38,7 +38,8 @@ cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 \
 # ------------------------------------------------------------- contents
 dpkg-deb -c "$deb" >"$work/contents"
 expected=(
-    ./usr/bin/tavelin ./usr/bin/tavelin-cli ./usr/bin/tavelin-welder-sim
+    ./usr/bin/tavelin ./usr/bin/tavelin-cli ./usr/bin/tavelin-welder-sim ./usr/bin/tavelin-portal
+    ./usr/lib/systemd/system/tavelin-portal.service ./usr/share/man/man1/tavelin-portal.1.gz
     ./usr/share/applications/example.tavelin.Tavelin.desktop
     ./usr/share/metainfo/example.tavelin.Tavelin.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/tavelin.svg
@@ -70,7 +71,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
 # From the libraries the programs link, with the versions shlibdeps gives.
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6 \
+    libsodium23 libcpp-httplib0.11 libxlsxwriter4; do
     grep -qF "$lib (>= " <<<"${depends//, /$'\n'}" || fail "Depends lacks $lib: $depends"
 done
 grep -q md5sums "$work/info" || fail "no md5sums"
@@ -83,7 +85,13 @@ out=$("$root/usr/bin/tavelin-cli" --version) || fail "tavelin-cli --version fail
 out=$("$root/usr/bin/tavelin" --version) || fail "tavelin --version failed"
 [ "$out" = "tavelin $version" ] || fail "tavelin --version: $out"
 "$root/usr/bin/tavelin-welder-sim" --help >/dev/null || fail "tavelin-welder-sim --help failed"
-for page in tavelin tavelin-cli tavelin-welder-sim; do
+out=$("$root/usr/bin/tavelin-portal" --version) || fail "tavelin-portal --version failed"
+[ "$out" = "tavelin-portal $version" ] || fail "tavelin-portal --version: $out"
+# The portal's service is shipped, not enabled: no unit is wanted by a target.
+grep -q '^ExecStart=/usr/bin/tavelin-portal ' "$root/usr/lib/systemd/system/tavelin-portal.service" \
+    || fail "the portal's unit does not start /usr/bin/tavelin-portal"
+grep -q '\.wants/' <<<"$paths" && fail "a unit is enabled in the package"
+for page in tavelin tavelin-cli tavelin-welder-sim tavelin-portal; do
     grep -q '^\.SH DESCRIPTION' <<<"$(gzip -dc "$root/usr/share/man/man1/$page.1.gz")" \
         || fail "man page $page(1) has no description"
 done

@@ -241,11 +241,12 @@ class WebClient {
     Answer Get(const std::string& path, const httplib::Headers& extra = {}) {
         return Take(client_.Get(path, WithCookie(extra)));
     }
-    Answer Post(const std::string& path, httplib::Params form, bool withCsrf = true) {
+    Answer Post(const std::string& path, httplib::Params form, bool withCsrf = true,
+                const httplib::Headers& extra = {}) {
         if (withCsrf) {
             form.emplace("csrf", csrf_);
         }
-        return Take(client_.Post(path, WithCookie({}), form));
+        return Take(client_.Post(path, WithCookie(extra), form));
     }
     Answer Upload(const std::string& path, const std::string& fileName, const std::string& bytes,
                   bool withCsrf = true, const httplib::Headers& extra = {}) {

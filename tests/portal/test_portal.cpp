@@ -80,6 +80,12 @@ class PortalTest : public QObject {
         admin.SignIn("admin", "admin-password");
         return Total(admin, "site=" + Url(site));
     }
+    static WebClient::Answer ProxiedSignIn(int port, const httplib::Headers& headers,
+                                           const std::string& user, const std::string& password) {
+        WebClient web(port);
+        web.Get("/login", headers);
+        return web.Post("/login", {{"user", user}, {"password", password}}, true, headers);
+    }
     void Engines() {
         QTest::addColumn<QString>("engine");
         QTest::newRow("sqlite") << "sqlite";
@@ -491,6 +497,22 @@ class PortalTest : public QObject {
         // The address is throttled too: another user from it waits as well.
         WebClient other(guarded.Port());
         QCOMPARE(other.SignIn("admin", "admin-password").status, 429);
+
+        // Behind a trusted proxy each client is its forwarded address: one
+        // client's failures do not lock out the next, and the cookie is
+        // Secure when the proxy spoke TLS.
+        o.trustedProxy = "127.0.0.1";
+        test::RunningPortal proxied(o);
+        const httplib::Headers first = {{"X-Forwarded-For", "192.0.2.1"}};
+        for (int i = 0; i < 3; ++i) {
+            ProxiedSignIn(proxied.Port(), first, "admin", "wrong");
+        }
+        QCOMPARE(ProxiedSignIn(proxied.Port(), first, "qa", "qa-password").status, 429);
+        const WebClient::Answer second = ProxiedSignIn(
+            proxied.Port(), {{"X-Forwarded-For", "192.0.2.2"}, {"X-Forwarded-Proto", "https"}},
+            "qa", "qa-password");
+        QCOMPARE(second.status, 303);
+        QVERIFY(second.Header("Set-Cookie").find("; Secure") != std::string::npos);
     }
 };
 
