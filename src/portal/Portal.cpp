@@ -169,7 +169,19 @@ struct Portal::Impl {
                 Sweep();
             }
             if (sessions.size() >= kMaxSessions) {
-                throw DbError("too many sessions");
+                // Full of live sessions: the visitor's that ends first
+                // makes room, so visitors can never lock users out.
+                auto oldest = sessions.end();
+                for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+                    if (it->second.user.empty() &&
+                        (oldest == sessions.end() || it->second.expires < oldest->second.expires)) {
+                        oldest = it;
+                    }
+                }
+                if (oldest == sessions.end()) {
+                    throw DbError("too many sessions");
+                }
+                sessions.erase(oldest);
             }
             Session stored = session;
             stored.csrf = RandomHex(32);
@@ -351,10 +363,17 @@ struct Portal::Impl {
                 }
             }
             try {
+                const auto started = Clock::now();
                 auto db = archive->Take();
                 Services services{*db, *users, options};
                 try {
                     handler(ctx, services);
+                    // The time the answer took to make, for measuring.
+                    res.set_header(
+                        "Server-Timing",
+                        "app;dur=" + std::to_string(std::chrono::duration<double, std::milli>(
+                                                        Clock::now() - started)
+                                                        .count()));
                 } catch (const DbError&) {
                     db.Discard();
                     throw;

@@ -1,6 +1,7 @@
 // The portal's pages, rendered on the server. Every value goes through
 // Esc (or EscW for welder text, converted from Windows-1250 first).
 #include <ctime>
+#include <map>
 
 #include "core/platform/Cp1250.h"
 #include "core/records/ColumnModel.h"
@@ -22,6 +23,27 @@ std::string Today(int daysBack = 0) {
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
+}
+
+// The archive's names of kinds and ends in the interface language (a name
+// this program does not know is shown as it is).
+std::string KindText(const Context& ctx, const std::string& kind) {
+    static const std::map<std::string, Id> kKinds = {{"table", Id::PortalKindTable},
+                                                     {"period", Id::PortalKindPeriod},
+                                                     {"text", Id::PortalKindText},
+                                                     {"memory", Id::PortalKindMemory}};
+    const auto it = kKinds.find(kind);
+    return it == kKinds.end() ? kind : ctx.T(it->second);
+}
+
+std::string EndText(const Context& ctx, const std::string& end) {
+    static const std::map<std::string, Id> kEnds = {
+        {"complete", Id::PortalEndComplete},      {"count-mismatch", Id::PortalEndCountMismatch},
+        {"no-data", Id::PortalEndNoData},         {"silent", Id::PortalEndSilent},
+        {"cancelled", Id::PortalEndCancelled},    {"link-lost", Id::PortalEndLinkLost},
+        {"interrupted", Id::PortalEndInterrupted}};
+    const auto it = kEnds.find(end);
+    return it == kEnds.end() ? end : ctx.T(it->second);
 }
 
 std::string PcLabel(const std::string& pcId, const std::string& name) {
@@ -128,7 +150,8 @@ std::string DownloadTable(const Context& ctx, const std::vector<DownloadRow>& ro
     for (const DownloadRow& d : rows) {
         out += "<tr><td>" + std::to_string(d.id) + "</td><td>" + Esc(d.startedAt) + "</td><td>" +
                Esc(PcLabel(d.pcId, d.pcName)) + "</td><td>" + EscW(d.typeLine) + "</td><td>" +
-               Esc(d.kind) + "</td><td>" + Esc(d.end) + "</td><td>" + std::to_string(d.received) +
+               Esc(KindText(ctx, d.kind)) + "</td><td>" + Esc(EndText(ctx, d.end)) + "</td><td>" +
+               std::to_string(d.received) +
                (d.announced >= 0 ? "/" + std::to_string(d.announced) : std::string()) +
                "</td></tr>";
     }
@@ -233,7 +256,10 @@ void DownloadsPage(Context& ctx, Services& s) {
         Select(ctx, "pc", Id::PortalPc, PcOptions(q)) +
         Select(ctx, "welder", Id::PortalWelder, WelderOptions(q)) +
         Select(ctx, "kind", Id::PortalKind,
-               {{"table", "table"}, {"period", "period"}, {"text", "text"}, {"memory", "memory"}}) +
+               {{"table", KindText(ctx, "table")},
+                {"period", KindText(ctx, "period")},
+                {"text", KindText(ctx, "text")},
+                {"memory", KindText(ctx, "memory")}}) +
         Input(ctx, "from", Id::PortalFrom, "date") + Input(ctx, "to", Id::PortalTo, "date") +
         "<button type=\"submit\">" + Esc(ctx.T(Id::PortalSearch)) + "</button></form>" +
         DownloadTable(ctx, result.rows) +

@@ -101,7 +101,12 @@ FusionPage PortalQueries::Fusions(const FusionQuery& q, const Scope& scope) {
     Where w = FusionWhere(db_, q, scope);
     const std::string from = " FROM {t}fusions f JOIN {t}downloads d ON d.id = f.first_download";
     FusionPage page;
-    page.total = db_.Query("SELECT count(*)" + from + w.sql, w.params).at(0).Int(0);
+    // Counted without the downloads unless a PC is asked for.
+    page.total =
+        db_.Query("SELECT count(*)" + (q.pc ? from : std::string(" FROM {t}fusions f")) + w.sql,
+                  w.params)
+            .at(0)
+            .Int(0);
     const std::string limit = w.Next();
     w.params.push_back(DbParam::Int(std::clamp<std::int64_t>(q.limit, 1, 1000)));
     const std::string offset = w.Next();

@@ -418,6 +418,17 @@ constexpr Entry kEntries[] = {
     {Id::PortalProblem, {"Problem", "Problem"}},
     {Id::PortalArchiveError, {"Błąd archiwum: ", "Archive error: "}},
     {Id::PortalTotals, {"Razem", "Total"}},
+    {Id::PortalKindTable, {"tabela", "table"}},
+    {Id::PortalKindPeriod, {"okres", "period"}},
+    {Id::PortalKindText, {"tekst", "text"}},
+    {Id::PortalKindMemory, {"cała pamięć", "whole memory"}},
+    {Id::PortalEndComplete, {"pełne", "complete"}},
+    {Id::PortalEndCountMismatch, {"niezgodna liczba rekordów", "count mismatch"}},
+    {Id::PortalEndNoData, {"brak danych", "no data"}},
+    {Id::PortalEndSilent, {"brak odpowiedzi", "silent"}},
+    {Id::PortalEndCancelled, {"anulowane", "cancelled"}},
+    {Id::PortalEndLinkLost, {"utracone połączenie", "link lost"}},
+    {Id::PortalEndInterrupted, {"przerwane", "interrupted"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

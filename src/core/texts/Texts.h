@@ -348,6 +348,18 @@ enum class Id {
     PortalArchiveError,  // followed by the error
     PortalTotals,        // fusion totals
 
+    PortalKindTable,  // the kinds of download
+    PortalKindPeriod,
+    PortalKindText,
+    PortalKindMemory,
+    PortalEndComplete,  // how a download ended
+    PortalEndCountMismatch,
+    PortalEndNoData,
+    PortalEndSilent,
+    PortalEndCancelled,
+    PortalEndLinkLost,
+    PortalEndInterrupted,
+
     Count_
 };
 
