@@ -279,17 +279,6 @@ std::vector<std::string> PortalQueries::Welders() {
     return out;
 }
 
-std::vector<std::string> PortalQueries::Sites(const Scope& scope) {
-    Where w;
-    AddScope(w, scope, "f.site_id");
-    std::vector<std::string> out;
-    for (const DbRow& r : db_.Query(
-             "SELECT DISTINCT f.site_id FROM {t}fusions f" + w.sql + " ORDER BY 1", w.params)) {
-        out.push_back(r[0]);
-    }
-    return out;
-}
-
 // ------------------------------------------------------------------ ArchiveReader
 
 namespace {

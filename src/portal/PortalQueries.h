@@ -123,8 +123,6 @@ class PortalQueries {
     // The PCs (id, name) and welder type lines in the archive, for filters.
     std::vector<std::pair<std::string, std::string>> Pcs();
     std::vector<std::string> Welders();
-    // The site IDs in scope, sorted.
-    std::vector<std::string> Sites(const Scope& scope);
 
   private:
     Db& db_;

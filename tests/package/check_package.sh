@@ -136,6 +136,55 @@ done
 [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$data/tavelin" ] \
     || { cat "$work/launcher.log"; fail "the launcher's program does not work in $data/tavelin"; }
 
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+
+# The portal from the package: the packaged simulated welder and tavelin-cli
+# fill an archive, the portal adds a user and serves it; a sign-in page and
+# a refused page without a session come back.
+ports="$work/ports"
+"$root/usr/bin/tavelin-welder-sim" --ports-dir "$ports" --com COM3 >"$work/sim.log" 2>&1 &
+pid=$!
+for _ in $(seq 50); do [ -e "$ports/COM3" ] && break; sleep 0.1; done
+TAVELIN_PORTS="$ports" "$root/usr/bin/tavelin-cli" download --port COM3 \
+    --archive "$work/archive.sqlite" -o "$work/r.htm" >/dev/null 2>&1 || fail "packaged download"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+echo "portal-password" | "$root/usr/bin/tavelin-portal" add-user demo --role admin \
+    --archive "$work/archive.sqlite" 2>/dev/null || fail "tavelin-portal add-user"
+"$root/usr/bin/tavelin-portal" --archive "$work/archive.sqlite" --listen 127.0.0.1:0 \
+    --chart-js /dev/null >"$work/portal.log" 2>&1 &
+pid=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/portal.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+if [ -z "$port" ]; then
+    cat "$work/portal.log"
+    fail "the packaged portal does not serve"
+else
+    answer=$(python3 - "$port" <<'PY'
+import sys, urllib.request, urllib.error
+base = "http://127.0.0.1:" + sys.argv[1]
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+opener = urllib.request.build_opener(NoRedirect)
+login = opener.open(base + "/login").status
+try:
+    opener.open(base + "/fusions")
+    start = 200
+except urllib.error.HTTPError as e:
+    start = e.code
+print(login, start)
+PY
+)
+    [ "$answer" = "200 303" ] || fail "the packaged portal answered $answer"
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     exit 1
