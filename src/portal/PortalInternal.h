@@ -61,7 +61,8 @@ struct Stats {
     std::vector<std::int64_t> shortTime;
     std::vector<std::optional<double>> tempMin, tempMean, tempMax;
     struct Total {
-        std::string site;  // UTF-8
+        std::string site;    // UTF-8
+        std::string welder;  // UTF-8, when the site is had by several welders
         std::int64_t fusions = 0, accepted = 0, rejected = 0, errors = 0, shortTime = 0;
     };
     std::vector<Total> totals;
@@ -100,8 +101,9 @@ std::string VerifyJson(const VerifyView& view);
 // content type, file name and bytes; nothing for an unknown format.
 struct ReportFile {
     std::string contentType;
-    std::string fileName;
+    std::string fileName;  // ASCII only
     std::string bytes;
+    std::string utf8Name;  // the site ID as it is (for filename*)
 };
 std::optional<ReportFile> SiteReportOf(Db& db, const std::string& site, const std::string& format,
                                        std::uint8_t language, const std::string& company);

@@ -347,7 +347,9 @@ void SiteReportDownload(Context& ctx, Services& s) {
         NotFound(ctx);
         return;
     }
-    ctx.res.set_header("Content-Disposition", "attachment; filename=\"" + file->fileName + "\"");
+    ctx.res.set_header("Content-Disposition", "attachment; filename=\"" + file->fileName +
+                                                  "\"; filename*=UTF-8''" +
+                                                  UrlEncode(file->utf8Name));
     ctx.res.set_content(file->bytes, file->contentType.c_str());
 }
 
@@ -410,10 +412,10 @@ void StatsPage(Context& ctx, Services& s) {
             "</th><th>" + Esc(ctx.T(Id::XlsxWithErrors)) + "</th><th>" +
             Esc(ctx.T(Id::PortalStatsShortTime)) + "</th></tr></thead><tbody>";
     for (const Stats::Total& t : stats.totals) {
-        body += "<tr><td>" + Esc(t.site) + "</td><td>" + std::to_string(t.fusions) + "</td><td>" +
-                std::to_string(t.accepted) + "</td><td>" + std::to_string(t.rejected) +
-                "</td><td>" + std::to_string(t.errors) + "</td><td>" + std::to_string(t.shortTime) +
-                "</td></tr>";
+        body += "<tr><td>" + Esc(t.welder.empty() ? t.site : t.site + " · " + t.welder) +
+                "</td><td>" + std::to_string(t.fusions) + "</td><td>" + std::to_string(t.accepted) +
+                "</td><td>" + std::to_string(t.rejected) + "</td><td>" + std::to_string(t.errors) +
+                "</td><td>" + std::to_string(t.shortTime) + "</td></tr>";
     }
     body += "</tbody></table>";
     SendPage(ctx, ctx.T(Id::PortalStatistics), body);

@@ -195,7 +195,8 @@ std::vector<StatsFusion> PortalQueries::StatsRows(const FusionQuery& q, const Sc
     w.Add("f.date_iso <> ''");
     const bool needsDownloads = q.pc.has_value();
     const DbRows rows = db_.Query(
-        "SELECT f.date_iso, f.site_id, f.operator_key, f.evaluation_key, f.c10, f.c11, f.c14 "
+        "SELECT f.date_iso, f.site_id, f.type_line, f.operator_key, f.evaluation_key, f.c10, "
+        "f.c11, f.c14 "
         "FROM {t}fusions f" +
             std::string(needsDownloads ? " JOIN {t}downloads d ON d.id = f.first_download" : "") +
             w.sql,
@@ -203,7 +204,7 @@ std::vector<StatsFusion> PortalQueries::StatsRows(const FusionQuery& q, const Sc
     std::vector<StatsFusion> out;
     out.reserve(rows.size());
     for (const DbRow& r : rows) {
-        out.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6]});
+        out.push_back({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]});
     }
     return out;
 }

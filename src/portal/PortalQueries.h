@@ -103,6 +103,7 @@ struct PcState {
 struct StatsFusion {
     std::string dateIso;
     std::string site;
+    std::string welder;  // the type line
     std::string operatorNr;
     std::string evaluation;
     std::string fusionTimeSet;

@@ -62,6 +62,53 @@ std::optional<double> Number(const std::string& cell) {
 
 constexpr std::size_t kSeries = 8;
 
+// Groups of different welders are never added together: a site (or
+// operator) that several welders know is one group per welder, its key the
+// site followed by a unit separator and the welder's type line.
+constexpr char kWelderSeparator = '\x1F';
+
+std::string Trim(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') {
+        ++first;
+    }
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+// The group's name as shown: "1024" or "1024 · ZT-400 v2.1".
+std::string GroupName(const std::string& key) {
+    const std::size_t at = key.find(kWelderSeparator);
+    const std::string name = key.substr(0, at);
+    std::string shown = cp1250::ToUtf8(name.empty() ? "-" : name);
+    if (at != std::string::npos) {
+        shown += " · " + cp1250::ToUtf8(Trim(key.substr(at + 1)));
+    }
+    return shown;
+}
+
+// Keys of one kind of group (site or operator) over the fusions.
+class GroupKeys {
+  public:
+    void See(const std::string& name, const std::string& welder) {
+        auto& welders = welders_[name];
+        if (std::find(welders.begin(), welders.end(), welder) == welders.end()) {
+            welders.push_back(welder);
+        }
+    }
+    std::string KeyOf(const std::string& name, const std::string& welder) const {
+        const auto it = welders_.find(name);
+        return it != welders_.end() && it->second.size() > 1 ? name + kWelderSeparator + welder
+                                                             : name;
+    }
+
+  private:
+    std::map<std::string, std::vector<std::string>> welders_;
+};
+
 // The groups with most fusions as series of their own, the rest summed.
 std::vector<WeekSeries> TopSeries(const std::map<std::string, std::vector<std::int64_t>>& groups,
                                   std::size_t weeks, const std::string& othersName) {
@@ -79,8 +126,7 @@ std::vector<WeekSeries> TopSeries(const std::map<std::string, std::vector<std::i
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto& counts = groups.at(order[i].second);
         if (i < kSeries) {
-            out.push_back(
-                {cp1250::ToUtf8(order[i].second.empty() ? "-" : order[i].second), counts});
+            out.push_back({GroupName(order[i].second), counts});
         } else {
             for (std::size_t w = 0; w < weeks; ++w) {
                 others.counts[w] += counts[w];
@@ -120,20 +166,27 @@ Stats ComputeStats(const std::vector<StatsFusion>& rows, const std::string& from
     s.tempMin.assign(weeks, std::nullopt);
     s.tempMax.assign(weeks, std::nullopt);
     std::map<std::string, Stats::Total> totals;
+    GroupKeys sites;
+    GroupKeys operators;
+    for (const StatsFusion& f : rows) {
+        sites.See(f.site, f.welder);
+        operators.See(f.operatorNr, f.welder);
+    }
     for (const StatsFusion& f : rows) {
         const std::optional<sys_days> day = DayOf(f.dateIso);
         if (!day || *day < *first || *day > *last) {
             continue;
         }
         const auto w = static_cast<std::size_t>((*day - start).count() / 7);
-        auto& site = bySite[f.site];
+        const std::string siteKey = sites.KeyOf(f.site, f.welder);
+        auto& site = bySite[siteKey];
         site.resize(weeks, 0);
         ++site[w];
-        auto& op = byOperator[f.operatorNr];
+        auto& op = byOperator[operators.KeyOf(f.operatorNr, f.welder)];
         op.resize(weeks, 0);
         ++op[w];
         ++all[w];
-        Stats::Total& total = totals[f.site];
+        Stats::Total& total = totals[siteKey];
         ++total.fusions;
         if (f.evaluation == "+") {
             ++accepted[w];
@@ -166,8 +219,13 @@ Stats ComputeStats(const std::vector<StatsFusion>& rows, const std::string& from
     }
     s.perSite = TopSeries(bySite, weeks, othersName);
     s.perOperator = TopSeries(byOperator, weeks, othersName);
-    for (auto& [site, total] : totals) {
+    for (auto& [key, total] : totals) {
+        const std::size_t at = key.find(kWelderSeparator);
+        const std::string site = key.substr(0, at);
         total.site = cp1250::ToUtf8(site.empty() ? "-" : site);
+        if (at != std::string::npos) {
+            total.welder = cp1250::ToUtf8(Trim(key.substr(at + 1)));
+        }
         s.totals.push_back(total);
     }
     return s;
@@ -226,7 +284,7 @@ std::string StatsJson(const Stats& s) {
     for (std::size_t i = 0; i < s.totals.size(); ++i) {
         const Stats::Total& t = s.totals[i];
         out += (i == 0 ? "{\"siteId\":" : ",{\"siteId\":") + Json(t.site) +
-               ",\"fusions\":" + std::to_string(t.fusions) +
+               ",\"welderType\":" + Json(t.welder) + ",\"fusions\":" + std::to_string(t.fusions) +
                ",\"accepted\":" + std::to_string(t.accepted) +
                ",\"notAccepted\":" + std::to_string(t.rejected) +
                ",\"errors\":" + std::to_string(t.errors) +

@@ -90,16 +90,22 @@ std::optional<ReportFile> SiteReportOf(Db& db, const std::string& site, const st
     ReportFile file;
     const std::string stem = FileStem(site);
     if (format == "htm") {
-        file = {"text/html; charset=windows-1250", stem + ".htm",
-                reports::WriteHtmlReport(snapshot)};
+        file = {"text/html; charset=windows-1250",
+                stem + ".htm",
+                reports::WriteHtmlReport(snapshot),
+                {}};
     } else if (format == "txt") {
-        file = {"text/plain; charset=windows-1250", stem + ".txt",
-                reports::WriteTextReport(snapshot)};
+        file = {"text/plain; charset=windows-1250",
+                stem + ".txt",
+                reports::WriteTextReport(snapshot),
+                {}};
     } else if (format == "csv") {
-        file = {"text/csv; charset=utf-8", stem + ".csv", cli::WriteCsvReport(snapshot)};
+        file = {"text/csv; charset=utf-8", stem + ".csv", cli::WriteCsvReport(snapshot), {}};
     } else if (format == "xlsx") {
-        file = {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", stem + ".xlsx",
-                reports::WriteXlsxReport(snapshot)};
+        file = {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                stem + ".xlsx",
+                reports::WriteXlsxReport(snapshot),
+                {}};
     } else {
         const std::string html = reports::WriteHtmlReport(snapshot);
         // Fonts and painting are shared by the whole program: one PDF at a
@@ -120,9 +126,16 @@ std::optional<ReportFile> SiteReportOf(Db& db, const std::string& site, const st
         if (pdf.isEmpty()) {
             throw std::runtime_error("the PDF could not be made");
         }
-        file = {"application/pdf", stem + ".pdf",
-                std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))};
+        file = {"application/pdf",
+                stem + ".pdf",
+                std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                {}};
     }
+    std::string name = "site-";
+    for (const char c : cp1250::ToUtf8(site)) {
+        name += (static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\') ? '_' : c;
+    }
+    file.utf8Name = name + file.fileName.substr(file.fileName.rfind('.'));
     return file;
 }
 

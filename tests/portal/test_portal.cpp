@@ -394,9 +394,21 @@ class PortalTest : public QObject {
         QCOMPARE(web.Get("/api/sites/1024").status, 200);
         const WebClient::Answer fusions = web.Get("/fusions");
         QVERIFY(fusions.body.find(cp1250::ToUtf8(cp1250::FromUtf8("ŁÓDŹ"))) == std::string::npos);
+        // Statistics of the viewer's site only; on the server two welders
+        // have a site 1024, never added together.
         const QJsonObject stats = JsonOf(web.Get("/api/stats?from=2009-01-01&to=2009-12-31").body);
-        QCOMPARE(stats["totals"].toArray().size(), 1);
-        QCOMPARE(stats["totals"].toArray()[0].toObject()["siteId"].toString(), QString("1024"));
+        const QJsonArray totals = stats["totals"].toArray();
+        QCOMPARE(totals.size(), engine == "sqlite" ? 1 : 2);
+        int counted = 0;
+        for (const QJsonValue total : totals) {
+            QCOMPARE(total["siteId"].toString(), QString("1024"));
+            QCOMPARE(total["welderType"].toString().isEmpty(), engine == "sqlite");
+            counted += total["fusions"].toInt();
+        }
+        QCOMPARE(counted, mine);
+        if (engine != "sqlite") {
+            QVERIFY(totals[0].toObject()["welderType"] != totals[1].toObject()["welderType"]);
+        }
         QCOMPARE(JsonOf(web.Get("/api/downloads").body)["total"].toInt(),
                  engine == "sqlite" ? 1 : 2);
         QCOMPARE(web.Get("/chain").status, 403);
