@@ -1,5 +1,6 @@
 // The portal's pages, rendered on the server. Every value goes through
 // Esc (or EscW for welder text, converted from Windows-1250 first).
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -450,15 +451,24 @@ void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upl
                               std::to_string(view.differing.size()) + Esc(ctx.T(Id::PortalOf)) +
                               std::to_string(view.rows) + "</p>";
             if (!view.Matches()) {
+                // Values are shown only where the reader may see them; a
+                // table without any has no value columns.
+                const bool values =
+                    std::any_of(view.differing.begin(), view.differing.end(),
+                                [](const VerifyView::Row& row) { return row.detailed; });
+                const std::string valueCells = values ? "<td></td><td></td>" : "";
                 body += "<table class=\"verify-result\"><thead><tr><th>" +
                         Esc(ctx.T(Id::PortalVerifyRow)) + "</th><th>" +
-                        Esc(ctx.T(Id::PortalVerifyColumns)) + "</th><th>" +
-                        Esc(ctx.T(Id::PortalVerifyArchived)) + "</th><th>" +
-                        Esc(ctx.T(Id::PortalVerifyReport)) + "</th></tr></thead><tbody>";
+                        Esc(ctx.T(Id::PortalVerifyColumns)) + "</th>" +
+                        (values ? "<th>" + Esc(ctx.T(Id::PortalVerifyArchived)) + "</th><th>" +
+                                      Esc(ctx.T(Id::PortalVerifyReport)) + "</th>"
+                                : std::string()) +
+                        "</tr></thead><tbody>";
                 for (const VerifyView::Row& row : view.differing) {
                     if (row.unknown) {
-                        body += "<tr><td>" + std::to_string(row.row) + "</td><td colspan=\"3\">" +
-                                Esc(ctx.T(Id::PortalVerifyUnknown)) + "</td></tr>";
+                        body += "<tr><td>" + std::to_string(row.row) + "</td><td colspan=\"" +
+                                (values ? "3" : "1") + "\">" + Esc(ctx.T(Id::PortalVerifyUnknown)) +
+                                "</td></tr>";
                         continue;
                     }
                     if (!row.detailed) {
@@ -468,7 +478,7 @@ void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upl
                                        EscW(headings[static_cast<std::size_t>(c)]);
                         }
                         body += "<tr><td>" + std::to_string(row.row) + "</td><td>" + columns +
-                                "</td><td></td><td></td></tr>";
+                                "</td>" + valueCells + "</tr>";
                         continue;
                     }
                     for (const archive::VerifyCell& cell : row.cells) {

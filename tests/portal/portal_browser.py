@@ -96,6 +96,7 @@ def run(base, out, edited):
         # Signing in: the fusions page sends us to the sign-in form first.
         driver.get(base + "/fusions")
         check(driver.current_url.endswith("/login"), "not sent to sign in: " + driver.current_url)
+        driver.save_screenshot(os.path.join(out, "00-login.png"))
         driver.find_element(By.NAME, "user").send_keys("qa")
         driver.find_element(By.NAME, "password").send_keys("qa-password")
         driver.find_element(By.ID, "signin").click()
@@ -182,11 +183,31 @@ def run(base, out, edited):
               "a script element beyond the portal's own two")
         driver.save_screenshot(os.path.join(out, "07-markup-site.png"))
 
+        # On a phone's width the page stays usable: the table scrolls within
+        # its own box, the filters wrap.
+        driver.set_window_size(412, 915)
+        driver.get(base + "/fusions?site=" + urllib.parse.quote("ŁÓDŹ"))
+        width = driver.execute_script("return document.documentElement.scrollWidth")
+        check(width <= 430, "the page is %d px wide on a phone" % width)
+        driver.save_screenshot(os.path.join(out, "09-phone.png"))
+        driver.set_window_size(1500, 1100)
+
         # Signing out ends the session.
         driver.find_element(By.ID, "signout").click()
         wait.until(lambda d: d.current_url.endswith("/login"))
         driver.get(base + "/fusions")
         check(driver.current_url.endswith("/login"), "still signed in after signing out")
+
+        # A visitor verifies the same report: whether it matches and where
+        # it differs, never an archived value.
+        driver.get(base + "/verify")
+        driver.find_element(By.ID, "report").send_keys(edited)
+        driver.find_element(By.ID, "verify").click()
+        result = wait.until(EC.presence_of_element_located((By.ID, "result")))
+        check("NIEZGODNY" in result.text, "the visitor's verify said: " + result.text)
+        check(not driver.find_elements(By.CSS_SELECTOR, "td.archived"), "archived cells shown")
+        check("39.6" not in driver.page_source, "an archived value reached a visitor")
+        driver.save_screenshot(os.path.join(out, "08-visitor-verify.png"))
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
