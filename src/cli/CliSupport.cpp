@@ -11,6 +11,7 @@
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportFile.h"
 #include "core/reports/TextReport.h"
+#include "core/reports/XlsxReport.h"
 #include "core/settings/Settings.h"
 
 namespace tav::cli {
@@ -67,6 +68,9 @@ OutFile ResolveOutput(const std::string& name) {
     }
     if (EqualsIgnoringCase(ext, ".pdf")) {
         return {OutKind::Pdf, name};
+    }
+    if (EqualsIgnoringCase(ext, ".xlsx")) {
+        return {OutKind::Xlsx, name};
     }
     const reports::ReportKind kind = reports::ReportKindOf(name);
     return {kind == reports::ReportKind::Html ? OutKind::Html : OutKind::Text,
@@ -126,6 +130,8 @@ std::string Render(const TableData& data, OutKind kind) {
             return WriteCsvReport(snapshot);
         case OutKind::Json:
             return WriteJsonReport(snapshot);
+        case OutKind::Xlsx:
+            return reports::WriteXlsxReport(snapshot);
     }
     return {};
 }
