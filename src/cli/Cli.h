@@ -22,6 +22,7 @@ enum ExitCode : int {
     kExitLinkFailed = 7,      // the link failed in the middle of a command
     kExitVerifyMismatch = 8,  // verify: report rows differ from the archive or are unknown
     kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold
+    kExitNotArchived = 10,    // erase: the archive does not hold all the welder's records
 };
 
 struct Console {

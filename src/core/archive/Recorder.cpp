@@ -13,6 +13,11 @@ ArchiveRecorder::ArchiveRecorder(std::optional<std::string> path, std::string pr
 ArchiveRecorder::~ArchiveRecorder() = default;
 
 void CompleteFacts(DownloadFacts& facts) {
+    if (facts.kind == DownloadKind::Erase) {
+        // The reply is no record nor line; the end says how the erase went.
+        facts.received = 0;
+        return;
+    }
     if (IsTableKind(facts.kind)) {
         const ParsedTable parsed = ParseTableBytes(facts.bytes);
         facts.received = parsed.recordsParsed;

@@ -408,6 +408,17 @@ std::vector<FusionHit> SqliteArchive::SearchFusions(const FusionFilter& filter) 
     return QueryFusions(where, values, tail);
 }
 
+std::optional<std::string> SqliteArchive::NewestFusionDate(std::string_view typeLine) {
+    Statement newest(db_,
+                     "SELECT coalesce(max(date_iso), '') FROM fusions WHERE type_line = ? AND "
+                     "date_iso <> ''");
+    newest.BindBytes(1, typeLine);
+    if (!newest.Step() || newest.Text(0).empty()) {
+        return std::nullopt;
+    }
+    return newest.Text(0);
+}
+
 std::vector<FusionHit> SqliteArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
     std::vector<FusionHit> hits;
     constexpr std::size_t kChunk = 400;

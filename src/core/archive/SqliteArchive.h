@@ -39,6 +39,7 @@ class SqliteArchive final : public Archive {
     std::optional<StoredDownload> ShowDownload(std::int64_t id) override;
     std::optional<StoredDownload> ShowDownloadByUid(std::string_view uid) override;
     std::vector<FusionHit> SearchFusions(const FusionFilter& filter) override;
+    std::optional<std::string> NewestFusionDate(std::string_view typeLine) override;
     std::vector<FusionHit> FusionsByCells(const std::vector<std::string>& cellsKeys) override;
     std::vector<FusionHit> FusionsAt(std::string_view dateIso, std::string_view time,
                                      std::string_view number) override;
