@@ -4,20 +4,29 @@
 // filters and opens them in the table, groups statistics and verifies a
 // report; an archive that cannot be written is told once per run.
 #include <QCheckBox>
+#include <QDate>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include "../records/TableRig.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
+#include "core/texts/Texts.h"
 #include "desktop/archive/ArchiveWindow.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/MonthCalendar.h"
+#include "desktop/platform/QtTexts.h"
 #include "sim/Records.h"
 
 using tav::test::Cell;
@@ -49,6 +58,139 @@ class ArchiveWindowTest : public QObject {
         qputenv("TAVELIN_ARCHIVE", path_.toUtf8());
     }
     void cleanup() { qputenv("TAVELIN_ARCHIVE", "off"); }
+
+    // Download new records: with nothing archived from this welder it says
+    // so and, on No, the date-range dialog opens on today alone; after the
+    // all-records download the dialog opens pre-filled from the date of the
+    // newest archived fusion to today, and the fusions the welder made since
+    // are starred in the row header (its tooltip says so) and counted in the
+    // status bar. In both interface languages.
+    void newRecordsPreFilledAndMarked_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("Polish") << 0 << QString("2 nowe zgrzewy") << QString("nowy zgrzew");
+        QTest::newRow("English") << 1 << QString("2 new fusions") << QString("new fusion");
+    }
+    void newRecordsPreFilledAndMarked() {
+        QFETCH(int, language);
+        QFETCH(QString, counted);
+        QFETCH(QString, mark);
+        WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
+        TForm1& form = rig.Form();
+        TForm2* dialog = rig.fx.Windows().Form2.get();
+        QDate shownFrom;
+        QDate shownTo;
+        const auto answer = [&](QPushButton* button) {
+            tav::test::WhenShown(dialog, [&, button] {
+                shownFrom = dialog->CCalendar1->selectedDate();
+                shownTo = dialog->CCalendar2->selectedDate();
+                button->click();
+            });
+        };
+        const QDate today = QDate::currentDate();
+
+        rig.Platform().QueueAnswer(tav::Answer::No);
+        answer(dialog->SpeedButton2);
+        form.SBPobierzNoweClick();
+        QCOMPARE(rig.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(
+            rig.Platform().Messages()[0].text,
+            tav::text::Q(tav::text::Id::NewRecordsNoArchive, static_cast<std::uint8_t>(language)));
+        QCOMPARE(shownFrom, today);
+        QCOMPARE(shownTo, today);
+        QVERIFY(!rig.sim.Welder().Received("TZD"));
+
+        form.SBPobierzCaloscClick();
+        form.DataModified = false;
+        rig.Platform().ClearMessages();
+        tav::sim::RecordStore store = rig.sim.Welder().Records();
+        const tav::sim::RecordStore later = tav::sim::ParseRecordText(
+            "site 1024\n"
+            "2009.03.20;10:00;2;15;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n"
+            "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n",
+            "later");
+        store.insert(store.end(), later.begin(), later.end());
+        rig.sim.Welder().SetRecords(store);
+
+        answer(dialog->SpeedButton1);
+        form.SBPobierzNoweClick();
+        QCOMPARE(shownFrom, QDate(2009, 3, 20));
+        QCOMPARE(shownTo, today);
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        QAbstractItemModel* model = form.Grid->model();
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QString("1"));
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString::fromUtf8("\u2605 2"));
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(), QString::fromUtf8("\u2605 3"));
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), mark);
+        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
+        QCOMPARE(form.StatusBar->currentMessage(), counted);
+        QVERIFY(!form.Grid->verticalHeader()->isHidden());
+        // A new download clears the marks and hides the row numbers again.
+        form.DataModified = false;
+        form.SBPobierzCaloscClick();
+        QVERIFY(form.Grid->verticalHeader()->isHidden());
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString("2"));
+    }
+
+    // The erase guard in the window: while the archive lacks the welder's
+    // records the question names their count; Cancel ends there, No goes
+    // on to the erase question, Yes runs the all-records download first.
+    // The erase is stored as an entry of its own with the count held.
+    void eraseGuardInTheWindow_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("Polish") << 0
+                                << QString(
+                                       "Archiwum nie zawiera wszystkich 3 zgrzewów tej "
+                                       "zgrzewarki. Pobrać je najpierw?");
+        QTest::newRow("English")
+            << 1
+            << QString(
+                   "The archive does not hold all 3 records of this welder. Download "
+                   "them first?");
+    }
+    void eraseGuardInTheWindow() {
+        QFETCH(int, language);
+        QFETCH(QString, question);
+        WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
+        TForm1& form = rig.Form();
+        const QString eraseQuestion =
+            tav::text::Q(tav::text::Id::EraseQuestion, static_cast<std::uint8_t>(language));
+
+        rig.Platform().QueueAnswer(tav::Answer::Cancel);
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), QStringList{question});
+        QVERIFY(!rig.sim.Welder().Received("TZERASE"));
+
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueAnswer(tav::Answer::No);
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::No));
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), (QStringList{question, eraseQuestion}));
+        QVERIFY(!rig.sim.Welder().Received("TZERASE"));
+
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueAnswer(tav::Answer::Yes);
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::Yes));
+        form.SBKasujClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);  // downloaded first
+        QCOMPARE(rig.Platform().MessageTexts().mid(0, 2), (QStringList{question, eraseQuestion}));
+        QVERIFY(rig.sim.Welder().Received("TZERASE"));
+        tav::archive::SqliteArchive a(path_.toStdString());
+        const auto list = a.ListDownloads();
+        QCOMPARE(tav::archive::KindName(list.front().kind), std::string_view("erase"));
+        QCOMPARE(list.front().announced, 3);
+        QCOMPARE(list.front().end, tav::archive::DownloadEnd::Complete);
+        QCOMPARE(tav::archive::KindName(list.at(1).kind), std::string_view("table"));
+
+        // Now the archive holds them all: straight to the erase question.
+        rig.sim.Welder().SetRecords(SmallStore().records.value());
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::No));
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), QStringList{eraseQuestion});
+    }
 
     // Both downloads of the window are stored; each opens again exactly as
     // it was downloaded, ready to be saved; a note is kept.

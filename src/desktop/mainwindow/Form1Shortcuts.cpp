@@ -77,6 +77,7 @@ void TForm1::BuildDesktopMenus() {
         {Usuzaz1, QKeySequence(Qt::Key_Delete)},
         {N12, QKeySequence(Qt::Key_F1)},
         {Zaznaczwszystko1, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {Pobierznowe1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
     };
     for (const auto& s : shortcuts) {
         s.action->setShortcut(s.keys);

@@ -1,5 +1,9 @@
 #include "desktop/table/GridModel.h"
 
+#include <QFont>
+
+#include <algorithm>
+
 #include "desktop/platform/QtText.h"
 
 namespace tav {
@@ -35,13 +39,34 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role == Qt::ToolTipRole && orientation == Qt::Horizontal) {
         return FromCp1250(data_.Cell(section, 0));
     }
+    const bool isNew = orientation == Qt::Vertical && IsNewRow(DataRow(section));
+    if (isNew && (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)) {
+        return newMark_;
+    }
+    if (isNew && role == Qt::FontRole) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }
     if (orientation == Qt::Horizontal) {
         return FromCp1250(data_.Cell(section, 0));
     }
+    if (isNew) {
+        return QStringLiteral("\u2605 %1").arg(section + 1);
+    }
     return section + 1;
+}
+
+void GridModel::SetNewRows(std::vector<bool> rows, const QString& mark) {
+    newRows_ = std::move(rows);
+    newMark_ = mark;
+    if (rows_ > 0) {
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    }
+    emit NewRowsMarked(std::find(newRows_.begin(), newRows_.end(), true) != newRows_.end());
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
@@ -70,6 +95,13 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 void GridModel::RowCountChanged(int /*oldCount*/, int newCount) {
     const int target = newCount - 1;
+    if (!newRows_.empty()) {
+        newRows_.clear();
+        if (rows_ > 0) {
+            emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+        }
+        emit NewRowsMarked(false);
+    }
     if (target > rows_) {
         beginInsertRows(QModelIndex(), rows_, target - 1);
         rows_ = target;

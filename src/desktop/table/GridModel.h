@@ -8,6 +8,8 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 #include "core/records/GridData.h"
 
 namespace tav {
@@ -38,9 +40,21 @@ class GridModel final : public QAbstractTableModel, public records::GridObserver
 
     records::GridData& Data() { return data_; }
 
+    // Marks the data rows whose entry is true as new fusions (index = data
+    // row): the row's number in the vertical header gets a star, and the
+    // header's tooltip and accessible description say `mark`. Any change of
+    // the row count (a new download, deleted rows) clears the marks.
+    void SetNewRows(std::vector<bool> rows, const QString& mark);
+    bool IsNewRow(int dataRow) const {
+        return dataRow >= 0 && static_cast<std::size_t>(dataRow) < newRows_.size() &&
+               newRows_[static_cast<std::size_t>(dataRow)];
+    }
+
   signals:
     // A cell was changed through a view's editor (data row, heading = 0).
     void CellEdited(int col, int row);
+    // Rows are marked as new fusions (true) or no longer (false).
+    void NewRowsMarked(bool marked);
 
   private:
     void RowCountChanged(int oldCount, int newCount) override;
@@ -51,6 +65,8 @@ class GridModel final : public QAbstractTableModel, public records::GridObserver
     // The row count the views know; follows the data through begin/end calls.
     int rows_ = 0;
     bool editable_ = false;
+    std::vector<bool> newRows_;
+    QString newMark_;
 };
 
 }  // namespace tav
