@@ -30,11 +30,18 @@ Commands:
                             per group: fusions, accepted (+), not accepted
                             (-), codes 1, 2, 3, share accepted, fusion time
                             below the set time
+  reattach                  an archive restored from an older copy: copies
+                            this PC's later downloads from the company server
+                            and links its own newer ones after them
+  new-pc                    an archive copied from another PC (or restored):
+                            gives it a PC id of its own; the downloads the
+                            server does not hold start its chain
 
 With --server URI (or TAVELIN_SERVER) the commands answer from the company
 archive on that PostgreSQL server, across all PCs, after sending this PC's
 waiting downloads (at most --sync-timeout SECONDS, default 10); --local
-answers from this PC's archive.
+answers from this PC's archive. reattach and new-pc need the server, and send
+the waiting downloads afterwards.
 
 Exit status 9 when check finds a changed, removed or inserted entry.
 )",
@@ -63,11 +70,19 @@ Polecenia:
                             w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
                             zaakceptowanych, czas zgrzewania poniżej zadanego
+  reattach                  archiwum odtworzone ze starszej kopii: kopiuje
+                            z serwera firmowego późniejsze pobrania tego
+                            komputera i dołącza za nimi jego nowsze
+  new-pc                    archiwum skopiowane z innego komputera (lub
+                            odtworzone): nadaje mu własne id komputera;
+                            pobrania, których serwer nie ma, zaczynają jego
+                            łańcuch
 
 Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
 firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
 pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
-domyślnie 10); --local odpowiada z archiwum tego komputera.
+domyślnie 10); --local odpowiada z archiwum tego komputera. reattach i new-pc
+wymagają serwera i potem wysyłają czekające pobrania.
 
 Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
 )"};

@@ -31,8 +31,10 @@ Commands:
   erase      erase the welder's memory (needs --yes)
   convert    convert a report file into another kind
   archive    the archive of every download: list, show, export, fusions,
-             check, stats
+             check, stats; reattach, new-pc against the company server
   verify     compare a fusion report with the archived fusions
+  server     set up the company archive on a PostgreSQL server: init,
+             add-pc, add-reader, pcs (for its administrator)
 
 Options for every command:
   --lang pl|en   language of the messages (default en)
@@ -61,8 +63,10 @@ Polecenia:
   erase      wymazuje pamięć zgrzewarki (wymaga --yes)
   convert    przekształca plik raportu w raport innego rodzaju
   archive    archiwum wszystkich pobrań: list, show, export, fusions,
-             check, stats
+             check, stats; reattach, new-pc wobec serwera firmowego
   verify     porównuje raport zgrzewania ze zgrzewami w archiwum
+  server     przygotowuje archiwum firmowe na serwerze PostgreSQL: init,
+             add-pc, add-reader, pcs (dla jego administratora)
 
 Opcje wszystkich poleceń:
   --lang pl|en   język komunikatów (domyślnie en)
@@ -83,8 +87,8 @@ Opcje polecenia: tavelin-cli POLECENIE --help
 // The commands, in the order of the help.
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {
-        PortsCommand(), FindCommand(),    DownloadCommand(), TextCommand(),
-        EraseCommand(), ConvertCommand(), ArchiveCommand(),  VerifyCommand(),
+        PortsCommand(),   FindCommand(),    DownloadCommand(), TextCommand(),   EraseCommand(),
+        ConvertCommand(), ArchiveCommand(), VerifyCommand(),   ServerCommand(),
     };
     return commands;
 }

@@ -30,6 +30,16 @@ class SqliteArchive final : public Archive {
     const std::string& SetAside() const { return setAside_; }
     int SchemaVersion();
 
+    // Links entries again, in one transaction (re-attaching a restored
+    // archive to its PC's chain, or making it a new PC; ServerSync.h):
+    // `moved` are entries of this archive by row id with their new pcId,
+    // seq, chain hashes and uid (content and note kept); `added` are
+    // entries of another copy of the chain, stored as Put stores them;
+    // every chain touched gets its newest entry as its head; a non-empty
+    // `newPcId` becomes this archive's PC id. (SqliteRelink.cpp)
+    void Relink(const std::vector<ChainEntry>& moved, const std::vector<StoredDownload>& added,
+                const std::string& newPcId);
+
     std::string EngineName() const override { return "sqlite"; }
     std::string Location() const override { return path_; }
     std::string PcId() override;

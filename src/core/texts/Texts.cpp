@@ -429,6 +429,98 @@ constexpr Entry kEntries[] = {
     {Id::PortalEndCancelled, {"anulowane", "cancelled"}},
     {Id::PortalEndLinkLost, {"utracone połączenie", "link lost"}},
     {Id::PortalEndInterrupted, {"przerwane", "interrupted"}},
+    // The company server: roles, TLS, chain conflicts.
+    {Id::ServerConflictDiverged,
+     {"Serwer firmowy ma inne pobranie na miejscu %1 łańcucha tego komputera: to archiwum "
+      "odtworzono ze starszej kopii albo skopiowano z innego komputera. Jego pobrania od tego "
+      "miejsca zostają tutaj i czekają. 'tavelin-cli archive reattach' dołącza je za pobraniami "
+      "tego komputera na serwerze; 'tavelin-cli archive new-pc' wysyła je jako nowy komputer.",
+      "The company server holds another download at place %1 of this PC's chain: this archive was "
+      "restored from an older copy or copied from another PC. Its downloads from there on stay "
+      "here, waiting. 'tavelin-cli archive reattach' puts them after this PC's downloads on the "
+      "server; 'tavelin-cli archive new-pc' sends them as a new PC."}},
+    {Id::ServerConflictBehind,
+     {"Serwer firmowy ma łańcuch tego komputera do miejsca %1, dalej niż to archiwum: odtworzono "
+      "je ze starszej kopii. 'tavelin-cli archive reattach' kopiuje tu późniejsze pobrania; do "
+      "tego czasu nowego pobrania nie da się wysłać.",
+      "The company server holds this PC's chain up to place %1, further than this archive: it was "
+      "restored from an older copy. 'tavelin-cli archive reattach' copies the later downloads "
+      "here; until then a new download cannot be sent."}},
+    {Id::ServerConflictOtherPc,
+     {"Na serwerze firmowym łańcuch tego archiwum należy do komputera %1: archiwum skopiowano z "
+      "tamtego komputera. Jego pobrania zostają tutaj i czekają; 'tavelin-cli archive new-pc' "
+      "wysyła je jako pobrania tego komputera.",
+      "On the company server this archive's chain belongs to PC %1: the archive was copied from "
+      "that PC. Its downloads stay here, waiting; 'tavelin-cli archive new-pc' sends them as this "
+      "PC's own."}},
+    {Id::ServerConflictUnbound,
+     {"Serwer firmowy ma łańcuch tego archiwum z czasów, gdy komputery nie miały własnych ról; "
+      "administrator przydziela go temu komputerowi: 'tavelin-cli server add-pc NAZWA --pc-id %1'. "
+      "Do tego czasu pobrania czekają.",
+      "The company server holds this archive's chain from before each PC had a role of its own; "
+      "the administrator gives it to this PC: 'tavelin-cli server add-pc NAME --pc-id %1'. The "
+      "downloads wait until then."}},
+    {Id::ServerConflictNotAPc,
+     {"Rola %1 w adresie serwera nie jest komputerem archiwum firmowego: administrator dodaje ten "
+      "komputer poleceniem 'tavelin-cli server add-pc NAZWA', a adres komputera podaje tę rolę. Do "
+      "tego czasu pobrania czekają.",
+      "The role %1 in the server address is not a PC of the company archive: the administrator "
+      "adds this PC with 'tavelin-cli server add-pc NAME', and this PC's address names that role. "
+      "The downloads wait until then."}},
+    {Id::ServerWeakTls,
+     {"Ostrzeżenie: połączenie z serwerem firmowym nie jest sprawdzane przez TLS (sslmode=%1 w "
+      "adresie).",
+      "Warning: the connection to the company server is not verified by TLS (sslmode=%1 in the "
+      "address)."}},
+    {Id::ServerInitDone,
+     {"Archiwum firmowe na %1 gotowe: wersja schematu %2 (wcześniej: %3). Komputery należą do %4, "
+      "czytelnicy do %5; schemat należy do %6.",
+      "The company archive on %1 is set up: schema version %2 (before: %3). PCs are members of %4, "
+      "readers of %5; %6 owns the schema."}},
+    {Id::ServerInitDerived,
+     {"Zgrzewy wyprowadzono na nowo z bajtów pobrań: %1.",
+      "Fusions derived again from the bytes of downloads: %1."}},
+    {Id::ServerPcAdded,
+     {"Dodano komputer %1: adres serwera na tym komputerze podaje rolę %1 (np. "
+      "postgresql://%1@serwer/baza).",
+      "PC %1 added: the server address on that PC names the role %1 (e.g. "
+      "postgresql://%1@server/database)."}},
+    {Id::ServerReaderAdded,
+     {"Dodano czytelnika %1 (tylko odczyt).", "Reader %1 added (SELECT only)."}},
+    {Id::ServerPasswordShown,
+     {"Hasło %1 (pokazane tylko ten raz; zapisz je w ~/.pgpass tamtego komputera): ",
+      "Password of %1 (shown this once; keep it in ~/.pgpass of that PC): "}},
+    {Id::ServerPasswordPrompt, {"Hasło dla %1: ", "Password for %1: "}},
+    {Id::ServerNoPassword,
+     {"brak hasła na standardowym wejściu (albo --generate-password)",
+      "no password on standard input (or --generate-password)"}},
+    {Id::ServerCommandArgs,
+     {"server wymaga polecenia: init, add-pc NAZWA, add-reader NAZWA albo pcs",
+      "server needs a command: init, add-pc NAME, add-reader NAME or pcs"}},
+    {Id::ServerNeedsAddress,
+     {"brak adresu serwera: --server URI albo TAVELIN_SERVER",
+      "no server address: --server URI or TAVELIN_SERVER"}},
+    {Id::ServerBadRoleName,
+     {"nazwa roli to od 1 do 63 liter, cyfr, '_', '-' lub '.': ",
+      "a role's name is 1 to 63 letters, digits, '_', '-' or '.': "}},
+    {Id::ServerNoPc, {"(bez komputera)", "(no PC)"}},
+    {Id::ArchiveReattached,
+     {"Dołączono do łańcucha tego komputera na serwerze firmowym: pobrania skopiowane z serwera: "
+      "%1, pobrania tego archiwum dołączone za nimi: %2.",
+      "Re-attached to this PC's chain on the company server: %1 downloads copied from the server, "
+      "%2 downloads of this archive linked after them."}},
+    {Id::ArchiveReattachNothing,
+     {"Nie ma czego dołączać: serwer firmowy nie ma z łańcucha tego komputera nic, czego brak w "
+      "tym archiwum.",
+      "Nothing to re-attach: the company server holds nothing of this PC's chain that this archive "
+      "lacks."}},
+    {Id::ArchiveNewPcDone,
+     {"To archiwum jest teraz nowym komputerem (id %1): jego łańcuch zaczyna pobrań: %2. "
+      "Poprzednie id: %3.",
+      "This archive is now a new PC (id %1): %2 downloads start its chain. Its id was %3."}},
+    {Id::ArchiveNeedsServer,
+     {"reattach i new-pc wymagają serwera firmowego: --server URI albo TAVELIN_SERVER",
+      "reattach and new-pc need the company server: --server URI or TAVELIN_SERVER"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

@@ -359,6 +359,29 @@ enum class Id {
     PortalEndCancelled,
     PortalEndLinkLost,
     PortalEndInterrupted,
+    // ------------------------------------------------ company server: roles, TLS, chain conflicts
+    ServerConflictDiverged,  // %1 the place of the chain taken by another download
+    ServerConflictBehind,    // %1 the server's last place of this PC's chain
+    ServerConflictOtherPc,   // %1 the PC the chain belongs to
+    ServerConflictUnbound,   // %1 this archive's PC id
+    ServerConflictNotAPc,    // %1 the role of the address
+    ServerWeakTls,           // %1 the sslmode the address names
+    ServerInitDone,  // %1 address, %2 version, %3 version before, %4 PC group, %5 reader group, %6
+                     // owner
+    ServerInitDerived,     // %1 downloads whose fusions were derived from their bytes
+    ServerPcAdded,         // %1 the PC's role
+    ServerReaderAdded,     // %1 the reader's role
+    ServerPasswordShown,   // %1 the role; followed by the password
+    ServerPasswordPrompt,  // %1 the role
+    ServerNoPassword,
+    ServerCommandArgs,
+    ServerNeedsAddress,
+    ServerBadRoleName,  // followed by the name
+    ServerNoPc,         // in the list of PCs, for a chain of no PC
+    ArchiveReattached,  // %1 copied from the server, %2 linked after them
+    ArchiveReattachNothing,
+    ArchiveNewPcDone,  // %1 the new PC id, %2 downloads moved, %3 the old PC id
+    ArchiveNeedsServer,
 
     Count_
 };
