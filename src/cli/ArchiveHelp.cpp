@@ -25,7 +25,8 @@ Commands:
           [--eval CODES] [--csv|--json]
                             the fusions matching, each once, in welder order,
                             with the downloads they came in
-  check                     recomputes every hash and the chain
+  check                     recomputes every hash and the chain from the
+                            stored bytes, and every fusion row and link
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
                             per group: fusions, accepted (+), not accepted
                             (-), codes 1, 2, 3, share accepted, fusion time
@@ -36,7 +37,8 @@ archive on that PostgreSQL server, across all PCs, after sending this PC's
 waiting downloads (at most --sync-timeout SECONDS, default 10); --local
 answers from this PC's archive.
 
-Exit status 9 when check finds a changed, removed or inserted entry.
+Exit status 9 when check finds a changed, removed or inserted entry, or a
+fusion row or link that the stored bytes do not give.
 )",
     R"(Użycie: tavelin-cli archive POLECENIE [--archive PLIK] [opcje]
 
@@ -58,7 +60,8 @@ Polecenia:
           [--eval KODY] [--csv|--json]
                             pasujące zgrzewy, każdy raz, w kolejności
                             zgrzewarki, z pobraniami, w których przyszły
-  check                     przelicza wszystkie skróty i łańcuch
+  check                     przelicza z zapisanych bajtów wszystkie skróty,
+                            łańcuch oraz każdy wiersz zgrzewu i powiązanie
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
                             w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
@@ -69,14 +72,16 @@ firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
 pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
 domyślnie 10); --local odpowiada z archiwum tego komputera.
 
-Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
+Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis
+albo wiersz zgrzewu lub powiązanie, których nie dają zapisane bajty.
 )"};
 
 const CommandHelp kVerifyHelp{
     R"(Usage: tavelin-cli verify [--archive FILE] [--json] REPORT
 
 Reads a fusion report (HTML, or the text report) and compares every row with
-the archived fusions. Exit status 0 when every row matches an archived fusion
+the archived fusions, re-read from the stored bytes of downloads whose hash
+chain checks out. Exit status 0 when every row matches an archived fusion
 cell for cell; 8 when rows differ or are unknown: for each such row its
 number, and for each changed cell the column heading, the archived value and
 the report's value. A site ID replaced in the report counts as a changed cell.
@@ -84,7 +89,8 @@ the report's value. A site ID replaced in the report counts as a changed cell.
     R"(Użycie: tavelin-cli verify [--archive PLIK] [--json] RAPORT
 
 Czyta raport zgrzewania (HTML albo raport tekstowy) i porównuje każdy wiersz
-ze zgrzewami w archiwum. Kod wyjścia 0, gdy każdy wiersz zgadza się komórka
+ze zgrzewami w archiwum, odczytanymi na nowo z zapisanych bajtów pobrań,
+których łańcuch skrótów się zgadza. Kod wyjścia 0, gdy każdy wiersz zgadza się komórka
 w komórkę ze zgrzewem z archiwum; 8, gdy wiersze się różnią lub są nieznane:
 dla każdego takiego wiersza jego numer, a dla każdej zmienionej komórki
 nagłówek kolumny, wartość z archiwum i wartość z raportu. Lokalizacja

@@ -13,13 +13,16 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../cli/CliRun.h"
+#include "core/ArchiveAttacks.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
 #include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
@@ -70,6 +73,33 @@ class ArchiveCliTest : public QObject {
     CliResult Run(const QStringList& args) {
         const CliResult r = RunCliProgram(args, dir_->path());
         return r;
+    }
+
+    // The report `from` as the user kept it: read back and written as `file`
+    // by the program's own reader and writers, with `edit` made to its table.
+    void WriteReport(const QString& from, const QString& file,
+                     const std::function<void(tav::records::GridData&)>& edit) {
+        std::vector<std::string> lines;
+        QVERIFY(tav::reports::LoadFileLines(Path(from).toStdString(), lines));
+        tav::reports::TagCursors cursors{};
+        const auto imported = tav::reports::ImportHtmlReport(lines, cursors, 1);
+        QVERIFY(imported.IsReport);
+        tav::records::GridData grid;
+        tav::reports::LoadRowsIntoGrid(imported.Rows, grid);
+        edit(grid);
+        const tav::reports::ReportSnapshot snapshot{grid,
+                                                    imported.CompanyName,
+                                                    imported.TypeLine,
+                                                    imported.DownloadTime,
+                                                    imported.PeriodFrom,
+                                                    imported.PeriodTo,
+                                                    imported.DocumentLanguage};
+        const std::string bytes = file.endsWith(".htm") ? tav::reports::WriteHtmlReport(snapshot)
+                                                        : tav::reports::WriteTextReport(snapshot);
+        QFile out(Path(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        out.close();
     }
 
   private slots:
@@ -258,40 +288,20 @@ class ArchiveCliTest : public QObject {
         UseArchive("a.sqlite");
         QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.htm"}).status, 0);
 
-        // The report as the user kept it: read back and written by the
-        // program's own reader and writers, with the edit made.
-        std::vector<std::string> lines;
-        QVERIFY(tav::reports::LoadFileLines(Path("d.htm").toStdString(), lines));
-        tav::reports::TagCursors cursors{};
-        const auto imported = tav::reports::ImportHtmlReport(lines, cursors, 1);
-        QVERIFY(imported.IsReport);
-        tav::records::GridData grid;
-        tav::reports::LoadRowsIntoGrid(imported.Rows, grid);
-        if (edit == "cell") {
-            grid.SetCell(9, 2, "39.7");
-        } else if (edit == "site") {
-            grid.SetCell(0, 3, "Main St");
-        } else if (edit == "extra") {
-            grid.SetRowCount(5);
-            grid.SetCell(0, 4, "1024");
-            for (int c = 1; c < tav::records::kColumnCount; ++c) {
-                grid.SetCell(c, 4, grid.Cell(c, 3));
+        WriteReport("d.htm", file, [&](tav::records::GridData& grid) {
+            if (edit == "cell") {
+                grid.SetCell(9, 2, "39.7");
+            } else if (edit == "site") {
+                grid.SetCell(0, 3, "Main St");
+            } else if (edit == "extra") {
+                grid.SetRowCount(5);
+                grid.SetCell(0, 4, "1024");
+                for (int c = 1; c < tav::records::kColumnCount; ++c) {
+                    grid.SetCell(c, 4, grid.Cell(c, 3));
+                }
+                grid.SetCell(1, 4, "2011.01.01");
             }
-            grid.SetCell(1, 4, "2011.01.01");
-        }
-        const tav::reports::ReportSnapshot snapshot{grid,
-                                                    imported.CompanyName,
-                                                    imported.TypeLine,
-                                                    imported.DownloadTime,
-                                                    imported.PeriodFrom,
-                                                    imported.PeriodTo,
-                                                    imported.DocumentLanguage};
-        const std::string bytes = file.endsWith(".htm") ? tav::reports::WriteHtmlReport(snapshot)
-                                                        : tav::reports::WriteTextReport(snapshot);
-        QFile out(Path(file));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        out.close();
+        });
 
         CliResult r = Run({"verify", file});
         QCOMPARE(r.status, status);
@@ -305,6 +315,39 @@ class ArchiveCliTest : public QObject {
         QCOMPARE(r.status, status);
         const QJsonObject json = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(json["differing"].toArray().size(), status == 0 ? 0 : 1);
+    }
+
+    // The attack as it was seen: one voltage edited in a saved report and one
+    // fusion row carrying the edited cells inserted into the archive file.
+    // verify says the report does not match and names the archived value;
+    // check names the row that no download's bytes give.
+    void forgedReportAndFusionRow() {
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.htm"}).status, 0);
+        WriteReport("d.htm", "forged.htm",
+                    [](tav::records::GridData& grid) { grid.SetCell(9, 2, "41.0"); });
+        std::vector<std::string> sql;
+        {
+            tav::archive::SqliteArchive a(archive_.toStdString());
+            const tav::archive::StoredDownload d = *a.ShowDownload(1);
+            const tav::archive::FusionRecord& real = d.fusions[1];
+            sql = tav::test::AttackSql(tav::test::ArchiveAttack::InsertedRow,
+                                       tav::test::SqlDialect{}, d.facts.typeLine, real,
+                                       tav::test::ForgedFusion(real, 9, "41.0"), 1);
+        }
+        for (const std::string& statement : sql) {
+            Tamper(archive_, statement.c_str());
+        }
+
+        CliResult r = Run({"verify", "forged.htm"});
+        QCOMPARE(r.status, 8);
+        QCOMPARE(QString::fromUtf8(r.out).trimmed(),
+                 QString("row 2: Fus. volt. average[V]: archived '39.6', report '41.0'"));
+        QCOMPARE(Run({"verify", "d.htm"}).status, 0);
+        r = Run({"archive", "check"});
+        QCOMPARE(r.status, 9);
+        QVERIFY2(r.out.contains("is linked to no download"), r.out.constData());
     }
 
     // Storing never changes a download: an archive that cannot be written is

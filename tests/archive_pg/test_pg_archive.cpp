@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "core/ArchiveAttacks.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/archive/postgres/PgArchive.h"
@@ -17,9 +19,12 @@
 #include "pg/PgServer.h"
 
 using namespace tav::archive;
+using tav::test::ArchiveAttack;
 using tav::test::PgServer;
 using tav::test::SampleRecords;
 using tav::test::TableDownloadOf;
+
+Q_DECLARE_METATYPE(ArchiveAttack)
 
 namespace {
 
@@ -73,6 +78,49 @@ std::string Dump(const std::vector<FusionHit>& hits) {
             << Hex(h.record.siteId) << ' ' << Hex(h.record.line);
         for (const std::int64_t id : h.downloads) {
             out << ' ' << id;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// The engines' answers to the integrity queries, in an order of their own
+// (the row ids of fusions differ between engines and are left out).
+std::string Dump(std::vector<IndexedDownload> found) {
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.cellsKey, a.siteId, a.download) <
+               std::tie(b.cellsKey, b.siteId, b.download);
+    });
+    std::ostringstream out;
+    for (const IndexedDownload& d : found) {
+        out << d.cellsKey << ' ' << Hex(d.siteId) << ' ' << d.download << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(std::vector<std::pair<std::size_t, std::int64_t>> found) {
+    std::sort(found.begin(), found.end());
+    std::ostringstream out;
+    for (const auto& [place, download] : found) {
+        out << place << ' ' << download << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const std::vector<DerivedLink>& links) {
+    std::ostringstream out;
+    for (const DerivedLink& l : links) {
+        out << l.download << ' ' << l.position << ' ' << l.fusion.has_value();
+        if (l.fusion) {
+            const DerivedFusion& f = *l.fusion;
+            out << ' ' << f.index.key << ' ' << f.index.cellsKey << ' ' << f.index.dateIso << ' '
+                << Hex(f.index.time) << ' ' << Hex(f.index.number) << ' ' << Hex(f.index.operatorNr)
+                << ' ' << Hex(f.index.evaluation) << ' ' << Hex(f.typeLine) << ' '
+                << Hex(f.record.siteId) << ' ' << Hex(f.record.line) << ' ' << f.firstDownload
+                << ' ' << f.firstPosition;
+            for (const std::string& cell : f.record.cells) {
+                out << ' ' << Hex(cell);
+            }
         }
         out << '\n';
     }
@@ -219,10 +267,16 @@ class TestPgArchive : public QObject {
         const std::vector<FusionHit> all = local.SearchFusions({});
         QVERIFY(all.size() >= storeA.size() + storeB.size());
         const std::vector<std::string> keys = {all[0].index.cellsKey, all[30].index.cellsKey, "0"};
-        QCOMPARE(Dump(server.FusionsByCells(keys)), Dump(local.FusionsByCells(keys)));
-        const FusionIndex& at = all[45].index;
-        QCOMPARE(Dump(server.FusionsAt(at.dateIso, at.time, at.number)),
-                 Dump(local.FusionsAt(at.dateIso, at.time, at.number)));
+        QCOMPARE(Dump(server.DownloadsWithCells(keys)), Dump(local.DownloadsWithCells(keys)));
+        QVERIFY(!local.DownloadsWithCells(keys).empty());
+        const std::vector<FusionPlace> places = {
+            PlaceOf(all[45].record.cells), {"", "", ""}, PlaceOf(all[3].record.cells)};
+        QCOMPARE(Dump(server.DownloadsAt(places)), Dump(local.DownloadsAt(places)));
+        QVERIFY(!local.DownloadsAt(places).empty());
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            QCOMPARE(Dump(server.LinksOf(id)), Dump(local.LinksOf(id)));
+        }
+        QVERIFY(server.UnlinkedFusions().empty() && server.StrayLinks().empty());
         QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)),
                  Dump(Statistics(local, {}, StatsBy::Month)));
 
@@ -417,6 +471,54 @@ class TestPgArchive : public QObject {
         QVERIFY2(check.Intact(), Dump(check).c_str());
         QCOMPARE(check.entries, std::size_t{6});
         QCOMPARE(Dump(server.SearchFusions({})), Dump(pc.archive->SearchFusions({})));
+    }
+
+    // A report with one edited cell, backed on the server by a forged
+    // fusion row (inserted, linked in place of the real one or beside it, or
+    // the real row rewritten): verify from the server never says it matches,
+    // the genuine report still does, and check names the row.
+    void forgedRowsOnTheServer_data() {
+        QTest::addColumn<ArchiveAttack>("attack");
+        QTest::addColumn<QString>("finding");
+        for (const auto& c : tav::test::kArchiveAttacks) {
+            QTest::newRow(c.name) << c.attack << QString(c.finding);
+        }
+    }
+    void forgedRowsOnTheServer() {
+        QFETCH(ArchiveAttack, attack);
+        QFETCH(QString, finding);
+        const std::string uri = pg_->CreateDatabase();
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const StoredDownload d = *server.ShowDownload(1);
+        const tav::records::GridData genuine = RebuildReport(d).grid;
+        tav::records::GridData forged = genuine;
+        forged.SetCell(9, 2, "41.0");
+        const FusionRecord real = d.fusions[1];
+        const tav::test::SqlDialect dialect{"tavelin.", true};
+        for (const std::string& sql :
+             tav::test::AttackSql(attack, dialect, d.facts.typeLine, real,
+                                  tav::test::ForgedFusion(real, 9, "41.0"), 1)) {
+            pg_->Exec(DbName(uri), sql);
+        }
+
+        const VerifyResult result = VerifyGrid(server, forged);
+        QVERIFY2(!result.Matches(), "the forged report matches");
+        QCOMPARE(result.differing.size(), std::size_t{1});
+        QCOMPARE(result.differing.front().changed.size(), std::size_t{1});
+        QCOMPARE(std::string(TrimBlanks(result.differing.front().changed.front().archived)),
+                 std::string(TrimBlanks(real.cells[8])));
+        QVERIFY2(VerifyGrid(server, genuine).Matches(), "the genuine report does not match");
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(!check.Intact(), "check says intact");
+        QVERIFY2(std::any_of(check.problems.begin(), check.problems.end(),
+                             [&](const CheckProblem& p) {
+                                 return QString::fromStdString(p.what).contains(finding);
+                             }),
+                 Dump(check).c_str());
     }
 
     // A download changed or removed on the server is named by the check of

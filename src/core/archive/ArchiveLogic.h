@@ -46,6 +46,13 @@ std::string IsoDateOf(std::string_view cell);
 // The text without blanks (spaces, tabs) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
+// The text without any blanks (spaces, tabs).
+std::string WithoutBlanks(std::string_view text);
+
+// The date, time and fusion number of a fusion's 16 cells, as the fusion
+// index keeps them.
+FusionPlace PlaceOf(const std::array<std::string, records::kDataColumnCount>& cells);
+
 // ------------------------------------------------------------------ parsing the bytes
 
 // A table download replayed from its bytes through the program's line
@@ -108,8 +115,14 @@ struct CheckReport {
     bool Intact() const { return problems.empty(); }
 };
 // Recomputes every entry's hashes from what is stored (bytes, facts,
-// records re-parsed from the bytes and compared with the stored ones) and
-// walks each PC's chain: a changed, removed or inserted entry is named.
+// records re-parsed from the bytes) and walks each PC's chain: a changed,
+// removed or inserted entry is named. Every derived row (the fusion rows and
+// the links of downloads to them) is recomputed from the bytes of its
+// download, and every row that no stored download's bytes give is named:
+// one whose key, cells or index differ, a link to the wrong fusion row or to
+// none, a place of the bytes without its row, a fusion row linked to no
+// download, a link of a download the archive does not hold. Problems that
+// belong to no entry have an empty pcId.
 CheckReport CheckArchive(Archive& archive);
 
 // ------------------------------------------------------------------ verify
@@ -133,11 +146,17 @@ struct VerifyResult {
     bool Matches() const { return differing.empty(); }
 };
 // Compares rows 1..RowCount()-1 of `grid` (an empty table has none) with
-// the archived fusions: a row matches when a fusion has the same 16 cells
-// and the same site ID (outer blanks ignored, as a report pads them);
-// otherwise the fusion with the same date, time and fusion number is taken
-// and every differing cell named (a replaced site ID among them); a row
-// with no such fusion is unknown.
+// the fusions re-parsed from the stored bytes of downloads whose chain
+// checks out (the bytes' hash, the content hash recomputed from the bytes,
+// and the chain links from the entry up to its PC's recorded head): the
+// evidence. The fusion index only says which downloads to re-parse; a row
+// or link in it that no download's bytes give can never make a row match.
+// A row matches when a fusion of the evidence has the same 16 cells and the
+// same site ID (outer blanks ignored, as a report pads them); otherwise the
+// evidence's fusion with the same 16 cells under another site ID is taken,
+// else the one with the same date, time and fusion number and the fewest
+// differing cells, and every differing cell named (a replaced site ID among
+// them); a row with no such fusion is unknown.
 VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid);
 
 // The rows of a fixed-width text report (the program's own layout: a site

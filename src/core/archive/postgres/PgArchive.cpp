@@ -187,6 +187,27 @@ std::string KeyArray(const std::vector<std::string>& keys) {
     return out + "}";
 }
 
+// A PostgreSQL array literal of texts that need no escaping (dates, hex),
+// each quoted so that an empty one is an element too.
+std::string QuotedArray(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
+    }
+    return out + "}";
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4U];
+        hex += kHex[static_cast<unsigned char>(c) & 15U];
+    }
+    return hex;
+}
+
 std::string IntArray(const std::vector<std::int64_t>& values) {
     std::string out = "{";
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -502,7 +523,7 @@ std::vector<DownloadSummary> PgArchive::ListDownloads() {
     });
 }
 
-std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+std::optional<StoredDownload> PgArchive::ReadEntry(std::int64_t id) {
     return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result r = db_->Exec(
             std::string("SELECT ") + kDownloadColumns + " FROM tavelin.downloads WHERE id = $1",
@@ -510,14 +531,24 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
         if (r.Rows() == 0) {
             return std::nullopt;
         }
-        StoredDownload download = ReadDownload(r, 0);
+        return ReadDownload(r, 0);
+    });
+}
+
+std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+    std::optional<StoredDownload> download = ReadEntry(id);
+    if (!download) {
+        return std::nullopt;
+    }
+    return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result f = db_->Exec(
             "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, "
             "f.c12, f.c13, f.c14, f.c15, f.c16, f.line FROM tavelin.download_fusions df "
             "JOIN tavelin.fusions f ON f.id = df.fusion_id WHERE df.download_id = $1 ORDER BY "
             "df.position",
             {Param(id)});
-        download.fusions.reserve(static_cast<std::size_t>(f.Rows()));
+        download->fusions.clear();
+        download->fusions.reserve(static_cast<std::size_t>(f.Rows()));
         for (int i = 0; i < f.Rows(); ++i) {
             FusionRecord record;
             record.siteId = f.Bytes(i, 0);
@@ -525,7 +556,7 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
                 record.cells[static_cast<std::size_t>(c)] = f.Bytes(i, 1 + c);
             }
             record.line = f.Bytes(i, 17);
-            download.fusions.push_back(std::move(record));
+            download->fusions.push_back(std::move(record));
         }
         return download;
     });
@@ -604,18 +635,135 @@ std::vector<FusionHit> PgArchive::SearchFusions(const FusionFilter& filter) {
     return QueryFusions(where, values, binary, tail);
 }
 
-std::vector<FusionHit> PgArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
+std::vector<IndexedDownload> PgArchive::DownloadsWithCells(
+    const std::vector<std::string>& cellsKeys) {
     if (cellsKeys.empty()) {
         return {};
     }
-    return QueryFusions("f.cells_key = ANY($1::text[])", {KeyArray(cellsKeys)}, {false}, "");
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT f.cells_key, f.site_id, df.download_id FROM tavelin.fusions f "
+            "JOIN tavelin.download_fusions df ON df.fusion_id = f.id "
+            "WHERE f.cells_key = ANY($1::text[])",
+            {Param(KeyArray(cellsKeys))});
+        std::vector<IndexedDownload> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back({r.Text(i, 0), r.Bytes(i, 1), r.Int(i, 2)});
+        }
+        return found;
+    });
 }
 
-std::vector<FusionHit> PgArchive::FusionsAt(std::string_view dateIso, std::string_view time,
-                                            std::string_view number) {
-    return QueryFusions("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
-                        {std::string(dateIso), std::string(time), std::string(number)},
-                        {false, true, true}, "");
+std::vector<std::pair<std::size_t, std::int64_t>> PgArchive::DownloadsAt(
+    const std::vector<FusionPlace>& places) {
+    if (places.empty()) {
+        return {};
+    }
+    // The time and number are welder bytes: sent as hex, decoded there.
+    std::vector<std::string> dates;
+    std::vector<std::string> times;
+    std::vector<std::string> numbers;
+    for (const FusionPlace& place : places) {
+        dates.push_back(place.dateIso);
+        times.push_back(HexOf(place.time));
+        numbers.push_back(HexOf(place.number));
+    }
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT u.i, df.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
+            "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
+            "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex') "
+            "JOIN tavelin.download_fusions df ON df.fusion_id = f.id",
+            {Param(QuotedArray(dates)), Param(QuotedArray(times)), Param(QuotedArray(numbers))});
+        std::vector<std::pair<std::size_t, std::int64_t>> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.emplace_back(static_cast<std::size_t>(r.Int(i, 0) - 1), r.Int(i, 1));
+        }
+        return found;
+    });
+}
+
+namespace {
+
+constexpr const char* kDerivedColumns =
+    "f.id, f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+    "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+    "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, "
+    "f.first_download, f.first_position";
+
+DerivedFusion ReadDerived(const pg::Result& r, int row, int first) {
+    DerivedFusion d;
+    d.row = r.Int(row, first);
+    d.index.key = r.Text(row, first + 1);
+    d.typeLine = r.Bytes(row, first + 2);
+    d.record.siteId = r.Bytes(row, first + 3);
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
+        d.record.cells[static_cast<std::size_t>(c)] = r.Bytes(row, first + 4 + c);
+    }
+    d.record.line = r.Bytes(row, first + 20);
+    d.index.cellsKey = r.Text(row, first + 21);
+    d.index.dateIso = r.Text(row, first + 22);
+    d.index.time = r.Bytes(row, first + 23);
+    d.index.number = r.Bytes(row, first + 24);
+    d.index.operatorNr = r.Bytes(row, first + 25);
+    d.index.evaluation = r.Bytes(row, first + 26);
+    d.firstDownload = r.Int(row, first + 27);
+    d.firstPosition = r.Int(row, first + 28);
+    return d;
+}
+
+}  // namespace
+
+std::vector<DerivedLink> PgArchive::LinksOf(std::int64_t download) {
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            std::string("SELECT df.download_id, df.position, df.fusion_id, ") + kDerivedColumns +
+                " FROM tavelin.download_fusions df LEFT JOIN tavelin.fusions f "
+                "ON f.id = df.fusion_id WHERE df.download_id = $1 ORDER BY df.position",
+            {Param(download)});
+        std::vector<DerivedLink> links;
+        links.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            DerivedLink link{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::nullopt};
+            if (!r.IsNull(i, 3)) {
+                link.fusion = ReadDerived(r, i, 3);
+            }
+            links.push_back(std::move(link));
+        }
+        return links;
+    });
+}
+
+std::vector<DerivedFusion> PgArchive::UnlinkedFusions() {
+    return Retrying([&] {
+        pg::Result r = db_->Exec(std::string("SELECT ") + kDerivedColumns +
+                                 " FROM tavelin.fusions f WHERE NOT EXISTS (SELECT 1 FROM "
+                                 "tavelin.download_fusions df WHERE df.fusion_id = f.id) "
+                                 "ORDER BY f.id");
+        std::vector<DerivedFusion> rows;
+        rows.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            rows.push_back(ReadDerived(r, i, 0));
+        }
+        return rows;
+    });
+}
+
+std::vector<DerivedLink> PgArchive::StrayLinks() {
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT df.download_id, df.position, df.fusion_id FROM tavelin.download_fusions df "
+            "WHERE NOT EXISTS (SELECT 1 FROM tavelin.downloads d WHERE d.id = df.download_id) "
+            "ORDER BY df.download_id, df.position");
+        std::vector<DerivedLink> links;
+        links.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            links.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::nullopt});
+        }
+        return links;
+    });
 }
 
 std::vector<std::string> PgArchive::ChainPcIds() {
