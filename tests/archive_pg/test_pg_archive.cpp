@@ -494,9 +494,11 @@ class TestPgArchive : public QObject {
         QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
         PgArchive server(uri, {});
         const StoredDownload d = *server.ShowDownload(1);
-        const tav::records::GridData genuine = RebuildReport(d).grid;
-        tav::records::GridData forged = genuine;
-        forged.SetCell(9, 2, "41.0");
+        const RebuiltReport rebuilt = RebuildReport(d);
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        ReportToVerify forged = genuine;
+        forged.grid.SetCell(9, 2, "41.0");
         const FusionRecord real = d.fusions[1];
         const tav::test::SqlDialect dialect{"tavelin.", true};
         for (const std::string& sql :
@@ -505,13 +507,14 @@ class TestPgArchive : public QObject {
             pg_->Exec(DbName(uri), sql);
         }
 
-        const VerifyResult result = VerifyGrid(server, forged);
+        const VerifyResult result = VerifyReport(server, forged);
         QVERIFY2(!result.Matches(), "the forged report matches");
-        QCOMPARE(result.differing.size(), std::size_t{1});
-        QCOMPARE(result.differing.front().changed.size(), std::size_t{1});
-        QCOMPARE(std::string(TrimBlanks(result.differing.front().changed.front().archived)),
+        QCOMPARE(result.changed.size(), std::size_t{1});
+        QCOMPARE(std::string(TrimBlanks(result.changed.front().cell.archived)),
                  std::string(TrimBlanks(real.cells[8])));
-        QVERIFY2(VerifyGrid(server, genuine).Matches(), "the genuine report does not match");
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(1));
+        QVERIFY(result.missing.empty());
+        QVERIFY2(VerifyReport(server, genuine).Matches(), "the genuine report does not match");
         const CheckReport check = CheckArchive(server);
         QVERIFY2(!check.Intact(), "check says intact");
         QVERIFY2(std::any_of(check.problems.begin(), check.problems.end(),

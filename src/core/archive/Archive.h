@@ -270,6 +270,13 @@ class Archive {
     virtual std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
         const std::vector<FusionPlace>& places) = 0;
 
+    // The table downloads (kinds table and period) among `among` whose stored
+    // bytes contain `text`, in id order; with `among` empty, every table
+    // download's bytes are searched. Verify finds a report's download by its
+    // download-time line this way; what it finds is re-parsed and checked.
+    virtual std::vector<std::int64_t> DownloadsContaining(
+        std::string_view text, const std::vector<std::int64_t>& among) = 0;
+
     // The derived rows, for check to recompute: the links of one download in
     // position order, each with the fusion row it points to; the fusion rows
     // no link points to; the links of downloads the archive does not hold.

@@ -1,14 +1,18 @@
 // verify: the rows of a report compared with the evidence, the fusions
-// re-parsed from the stored bytes of downloads whose chain checks out. The
-// fusion index only names the downloads worth re-parsing; what it says of a
-// fusion is never taken as what the welder sent.
+// re-parsed from the stored bytes of downloads whose chain checks out, and
+// the result grouped (values changed, sites renamed, fusions moved, rows
+// unknown, fusions of the report's download missing). The fusion index only
+// names the downloads worth re-parsing; what it says of a fusion is never
+// taken as what the welder sent.
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/archive/ArchiveLogic.h"
+#include "core/reports/HtmlImport.h"
 
 namespace tav::archive {
 namespace {
@@ -20,12 +24,25 @@ void AddField(std::string& out, std::string_view field) {
     out += '\n';
 }
 
+// The columns of the fusion date, time and fusion number.
+constexpr int kDateColumn = 1;
+constexpr int kTimeColumn = 2;
+constexpr int kNumberColumn = 4;
+
+bool IsPlaceColumn(int column) {
+    return column == kDateColumn || column == kTimeColumn || column == kNumberColumn;
+}
+
 // The 16 cells without their outer blanks, joined so that two texts are
-// equal exactly when the cells are.
-std::string CellsText(const std::array<std::string, records::kDataColumnCount>& cells) {
+// equal exactly when the cells are; with `withPlace` false the date, time
+// and fusion number are left out (the other 13 cells).
+std::string CellsText(const std::array<std::string, records::kDataColumnCount>& cells,
+                      bool withPlace = true) {
     std::string joined;
-    for (const std::string& cell : cells) {
-        AddField(joined, TrimBlanks(cell));
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (withPlace || !IsPlaceColumn(static_cast<int>(c + 1))) {
+            AddField(joined, TrimBlanks(cells[c]));
+        }
     }
     return joined;
 }
@@ -36,6 +53,23 @@ std::string PlaceText(const FusionPlace& place) {
     AddField(joined, place.time);
     AddField(joined, place.number);
     return joined;
+}
+
+// A fusion as the report shows it: the site ID and cells without outer
+// blanks.
+std::string ShownText(const FusionRecord& fusion) {
+    std::string joined;
+    AddField(joined, TrimBlanks(fusion.siteId));
+    joined += CellsText(fusion.cells);
+    return joined;
+}
+
+// A header line without blanks or line ends around it.
+std::string_view HeaderText(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.remove_suffix(1);
+    }
+    return TrimBlanks(line);
 }
 
 // ------------------------------------------------------------------ the evidence
@@ -86,20 +120,26 @@ class ChainVouch {
     std::map<std::string, std::map<std::int64_t, ChainEntry>> pcs_;
 };
 
-// One fusion of the evidence: a record re-parsed from a download's bytes.
+// One fusion of the evidence: a record re-parsed from the bytes of one or
+// more downloads (downloads of the same bytes share their parsed table).
 struct Proof {
     const FusionRecord* record;
-    std::int64_t download;
+    const ParsedTable* table;
 };
 
-// The downloads re-parsed so far, and their fusions by cells and by place.
+// The downloads re-parsed so far, and their fusions by cells, by place and
+// by their other cells.
 class Evidence {
   public:
+    using Map = std::unordered_multimap<std::string, Proof>;
+    using Range = std::pair<Map::const_iterator, Map::const_iterator>;
+
     explicit Evidence(Archive& archive) : archive_(archive), vouch_(archive) {}
 
     // Re-parses download `id`, once: its fusions become evidence when it is
     // a table download whose chain links it to its PC's head, whose bytes
     // give its bytes hash, and whose bytes and facts give its content hash.
+    // Downloads of the same bytes are parsed once.
     void Load(std::int64_t id) {
         if (!tried_.insert(id).second) {
             return;
@@ -117,33 +157,60 @@ class Evidence {
         if (bytesSha != entry->bytesSha256) {
             return;
         }
-        auto parsed = std::make_unique<ParsedTable>(ParseTableBytes(entry->facts.bytes));
+        std::shared_ptr<const ParsedTable>& parsed = byBytes_[bytesSha];
+        const bool known = parsed != nullptr;
+        if (!known) {
+            parsed = std::make_shared<const ParsedTable>(ParseTableBytes(entry->facts.bytes));
+        }
         if (ContentSha256(entry->facts, bytesSha, parsed->fusions) != link->contentSha256) {
             return;
         }
-        for (const FusionRecord& fusion : parsed->fusions) {
-            byCells_.emplace(CellsText(fusion.cells), Proof{&fusion, id});
-            byPlace_.emplace(PlaceText(PlaceOf(fusion.cells)), Proof{&fusion, id});
+        std::vector<std::int64_t>& holders = holders_[parsed.get()];
+        if (holders.empty()) {
+            for (const FusionRecord& fusion : parsed->fusions) {
+                const Proof proof{&fusion, parsed.get()};
+                byCells_.emplace(CellsText(fusion.cells), proof);
+                byPlace_.emplace(PlaceText(PlaceOf(fusion.cells)), proof);
+                byOther_.emplace(CellsText(fusion.cells, false), proof);
+            }
         }
-        loaded_.emplace(id, std::move(parsed));
+        holders.push_back(id);
+        loaded_.emplace(id, parsed);
+    }
+
+    // The downloads whose bytes gave `table`.
+    const std::vector<std::int64_t>& Holders(const ParsedTable* table) const {
+        static const std::vector<std::int64_t> kNone;
+        const auto found = holders_.find(table);
+        return found == holders_.end() ? kNone : found->second;
     }
 
     bool Tried(std::int64_t id) const { return tried_.contains(id); }
+    // The re-parsed download `id`, nullptr when it gave no evidence.
+    const ParsedTable* Parsed(std::int64_t id) const {
+        const auto found = loaded_.find(id);
+        return found == loaded_.end() ? nullptr : found->second.get();
+    }
+    const std::map<std::int64_t, std::shared_ptr<const ParsedTable>>& Loaded() const {
+        return loaded_;
+    }
 
-    using Range = std::pair<std::unordered_multimap<std::string, Proof>::const_iterator,
-                            std::unordered_multimap<std::string, Proof>::const_iterator>;
     // The fusions of the evidence with these cells (CellsText), at this
-    // place (PlaceText).
+    // place (PlaceText), with these other cells (CellsText without place).
     Range WithCells(const std::string& cells) const { return byCells_.equal_range(cells); }
     Range At(const std::string& place) const { return byPlace_.equal_range(place); }
+    Range WithOtherCells(const std::string& other) const { return byOther_.equal_range(other); }
 
   private:
     Archive& archive_;
     ChainVouch vouch_;
     std::set<std::int64_t> tried_;
-    std::map<std::int64_t, std::unique_ptr<ParsedTable>> loaded_;
-    std::unordered_multimap<std::string, Proof> byCells_;
-    std::unordered_multimap<std::string, Proof> byPlace_;
+    std::map<std::string, std::shared_ptr<const ParsedTable>> byBytes_;
+    std::map<std::int64_t, std::shared_ptr<const ParsedTable>> loaded_;
+    std::map<const ParsedTable*, std::vector<std::int64_t>> holders_;
+    Map byCells_;
+    Map byPlace_;
+    Map byOther_;
 };
 
 // ------------------------------------------------------------------ the report's rows
@@ -154,10 +221,10 @@ struct ReportRow {
     int number = 0;  // the row of the table, from 1
     FusionRecord record;
     std::string cells;  // CellsText
+    std::string other;  // CellsText without the place
     std::string site;   // without outer blanks
     FusionPlace place;
     std::string placeText;
-    bool matches = false;
     std::set<std::int64_t> sameRow;  // downloads named for its cells under its site ID
     std::set<std::int64_t> near;     // ... under another site ID, or for its place
 };
@@ -177,6 +244,7 @@ std::vector<ReportRow> ReportRows(const records::GridData& grid) {
             row.record.cells[static_cast<std::size_t>(col - 1)] = grid.Cell(col, r);
         }
         row.cells = CellsText(row.record.cells);
+        row.other = CellsText(row.record.cells, false);
         row.site = TrimBlanks(row.record.siteId);
         row.place = PlaceOf(row.record.cells);
         row.placeText = PlaceText(row.place);
@@ -220,17 +288,29 @@ void AskIndexForPlaces(Archive& archive, const std::vector<ReportRow*>& rows) {
     }
 }
 
-bool MatchesEvidence(const Evidence& evidence, const ReportRow& row) {
+// The evidence's fusion with the row's cells and site ID, or nullptr.
+const Proof* Match(const Evidence& evidence, const ReportRow& row) {
     const auto [first, last] = evidence.WithCells(row.cells);
-    return std::any_of(first, last, [&](const auto& e) {
-        return TrimBlanks(e.second.record->siteId) == row.site;
-    });
+    for (auto it = first; it != last; ++it) {
+        if (TrimBlanks(it->second.record->siteId) == row.site) {
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+bool MatchesEvidence(const Evidence& evidence, const ReportRow& row) {
+    return Match(evidence, row) != nullptr;
 }
 
 bool HasNearEvidence(const Evidence& evidence, const ReportRow& row) {
-    const auto cells = evidence.WithCells(row.cells);
-    const auto place = evidence.At(row.placeText);
-    return cells.first != cells.second || place.first != place.second;
+    for (const Evidence::Range& range : {evidence.WithCells(row.cells), evidence.At(row.placeText),
+                                         evidence.WithOtherCells(row.other)}) {
+        if (range.first != range.second) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Re-parses, the most useful first, the downloads the index names (in
@@ -259,10 +339,82 @@ void Gather(Evidence& evidence, std::vector<ReportRow*> open,
     }
 }
 
-// How many of the 17 cells (the site ID and the 16 columns) differ, outer
-// blanks ignored.
+// True when the fusions of `parsed` are the rows as they stand, one for one.
+bool IsTheReport(const ParsedTable& parsed, const std::vector<ReportRow>& rows) {
+    if (parsed.fusions.size() != rows.size()) {
+        return false;
+    }
+    std::unordered_multiset<std::string> fusions;
+    for (const FusionRecord& fusion : parsed.fusions) {
+        fusions.insert(ShownText(fusion));
+    }
+    return std::all_of(rows.begin(), rows.end(), [&](const ReportRow& row) {
+        const auto found = fusions.find(ShownText(row.record));
+        if (found == fusions.end()) {
+            return false;
+        }
+        fusions.erase(found);
+        return true;
+    });
+}
+
+// The downloads whose re-parsed header has the report's download-time,
+// period and type lines: searched for among the downloads the index named
+// for the rows, else among all.
+std::vector<std::int64_t> ReportDownloads(Archive& archive, Evidence& evidence,
+                                          const ReportToVerify& report,
+                                          const std::vector<ReportRow>& rows) {
+    const std::string_view time = HeaderText(report.downloadTime);
+    if (time.empty()) {
+        return {};
+    }
+    std::set<std::int64_t> named;
+    for (const ReportRow& row : rows) {
+        named.insert(row.sameRow.begin(), row.sameRow.end());
+        named.insert(row.near.begin(), row.near.end());
+    }
+    for (const auto& [id, parsed] : evidence.Loaded()) {
+        named.insert(id);
+    }
+    std::vector<std::int64_t> found;
+    if (!named.empty()) {
+        found = archive.DownloadsContaining(time, {named.begin(), named.end()});
+    }
+    if (found.empty()) {
+        found = archive.DownloadsContaining(time, {});
+    }
+    // Those re-parsed already first, then the newest; a download that is
+    // the report exactly (its fusions the rows as they stand) ends the
+    // search, as the same download stored several times would otherwise be
+    // re-parsed again and again.
+    std::stable_partition(found.begin(), found.end(),
+                          [&](std::int64_t id) { return evidence.Tried(id); });
+    const auto firstNew = std::find_if(found.begin(), found.end(),
+                                       [&](std::int64_t id) { return !evidence.Tried(id); });
+    std::reverse(firstNew, found.end());
+    std::vector<std::int64_t> same;
+    for (const std::int64_t id : found) {
+        evidence.Load(id);
+        const ParsedTable* parsed = evidence.Parsed(id);
+        if (parsed != nullptr && HeaderText(parsed->downloadTime) == time &&
+            HeaderText(parsed->periodFrom) == HeaderText(report.periodFrom) &&
+            HeaderText(parsed->periodTo) == HeaderText(report.periodTo) &&
+            (HeaderText(report.typeLine).empty() ||
+             HeaderText(parsed->typeLine) == HeaderText(report.typeLine))) {
+            same.push_back(id);
+            if (IsTheReport(*parsed, rows)) {
+                break;
+            }
+        }
+    }
+    return same;
+}
+
+// ------------------------------------------------------------------ each row's outcome
+
+// How many of the 16 cells differ, outer blanks ignored.
 std::size_t ChangedCellCount(const FusionRecord& archived, const FusionRecord& report) {
-    std::size_t changed = TrimBlanks(archived.siteId) == TrimBlanks(report.siteId) ? 0 : 1;
+    std::size_t changed = 0;
     for (std::size_t c = 0; c < archived.cells.size(); ++c) {
         changed += TrimBlanks(archived.cells[c]) != TrimBlanks(report.cells[c]) ? 1 : 0;
     }
@@ -270,8 +422,9 @@ std::size_t ChangedCellCount(const FusionRecord& archived, const FusionRecord& r
 }
 
 // The evidence's fusion nearest to a row that does not match: one with its
-// 16 cells under another site ID; else of those with its date, time and
-// fusion number the one with the fewest changed cells; else none.
+// 16 cells under another site ID; else, of those with its date, time and
+// fusion number or with its other 13 cells, the one with the fewest changed
+// cells (the same place first on a tie); else none.
 const FusionRecord* Nearest(const Evidence& evidence, const ReportRow& row) {
     const auto [first, last] = evidence.WithCells(row.cells);
     if (first != last) {
@@ -279,15 +432,35 @@ const FusionRecord* Nearest(const Evidence& evidence, const ReportRow& row) {
     }
     const FusionRecord* nearest = nullptr;
     std::size_t best = records::kColumnCount + 1;
-    const auto [from, to] = evidence.At(row.placeText);
-    for (auto it = from; it != to; ++it) {
-        const std::size_t changed = ChangedCellCount(*it->second.record, row.record);
-        if (changed < best) {
-            best = changed;
-            nearest = it->second.record;
+    for (const Evidence::Range& range :
+         {evidence.At(row.placeText), evidence.WithOtherCells(row.other)}) {
+        for (auto it = range.first; it != range.second; ++it) {
+            const std::size_t changed = ChangedCellCount(*it->second.record, row.record);
+            if (changed < best) {
+                best = changed;
+                nearest = it->second.record;
+            }
         }
     }
     return nearest;
+}
+
+// How often one download of the evidence holds the fusion `row` shows, at
+// most (a download may hold a fusion more than once when the welder sent it
+// so).
+std::size_t MostCopies(const Evidence& evidence, const ReportRow& row) {
+    std::map<const ParsedTable*, std::size_t> copies;
+    const auto [first, last] = evidence.WithCells(row.cells);
+    for (auto it = first; it != last; ++it) {
+        if (TrimBlanks(it->second.record->siteId) == row.site) {
+            ++copies[it->second.table];
+        }
+    }
+    std::size_t most = 0;
+    for (const auto& [table, count] : copies) {
+        most = std::max(most, count);
+    }
+    return most;
 }
 
 // The downloads of the evidence that hold `fusion`, oldest first.
@@ -297,39 +470,106 @@ std::vector<std::int64_t> DownloadsHolding(const Evidence& evidence, const Fusio
     for (auto it = first; it != last; ++it) {
         const FusionRecord& other = *it->second.record;
         if (other.siteId == fusion.siteId && other.line == fusion.line) {
-            ids.insert(it->second.download);
+            const std::vector<std::int64_t>& holders = evidence.Holders(it->second.table);
+            ids.insert(holders.begin(), holders.end());
         }
     }
     return {ids.begin(), ids.end()};
 }
 
-// A row that does not match: unknown without a nearest fusion, else every
-// cell in which it differs from that fusion.
-VerifyRow DifferingRow(const Evidence& evidence, const ReportRow& row) {
-    VerifyRow differing;
-    differing.row = row.number;
-    const FusionRecord* nearest = Nearest(evidence, row);
-    if (nearest == nullptr) {
-        differing.unknown = true;
-        return differing;
+// What became of one row: the archived fusion it is (or was changed from),
+// none when it is unknown.
+struct Outcome {
+    const ReportRow* row = nullptr;
+    const FusionRecord* fusion = nullptr;
+};
+
+// Adds one row's outcome to the groups.
+void Group(const Evidence& evidence, const Outcome& outcome, VerifyResult& result,
+           std::map<std::pair<std::string, std::string>, std::size_t>& renamed) {
+    const ReportRow& row = *outcome.row;
+    if (outcome.fusion == nullptr) {
+        result.unknown.push_back(row.number);
+        return;
     }
-    if (TrimBlanks(nearest->siteId) != row.site) {
-        differing.changed.push_back({0, nearest->siteId, row.record.siteId});
+    const FusionRecord& fusion = *outcome.fusion;
+    const std::string archivedSite(TrimBlanks(fusion.siteId));
+    if (archivedSite != row.site) {
+        const auto key = std::make_pair(archivedSite, row.site);
+        const auto [at, added] = renamed.emplace(key, result.renamedSites.size());
+        if (added) {
+            result.renamedSites.push_back({archivedSite, row.site, {}});
+        }
+        result.renamedSites[at->second].rows.push_back(row.number);
     }
-    for (std::size_t c = 0; c < row.record.cells.size(); ++c) {
-        if (TrimBlanks(nearest->cells[c]) != TrimBlanks(row.record.cells[c])) {
-            differing.changed.push_back(
-                {static_cast<int>(c + 1), nearest->cells[c], row.record.cells[c]});
+    std::vector<VerifyCell> cells;
+    bool placeOnly = true;
+    for (std::size_t c = 0; c < fusion.cells.size(); ++c) {
+        if (TrimBlanks(fusion.cells[c]) != TrimBlanks(row.record.cells[c])) {
+            const int column = static_cast<int>(c + 1);
+            cells.push_back({column, fusion.cells[c], row.record.cells[c]});
+            placeOnly = placeOnly && IsPlaceColumn(column);
         }
     }
-    differing.downloads = DownloadsHolding(evidence, *nearest);
-    return differing;
+    if (cells.empty()) {
+        ++result.matching;
+        return;
+    }
+    std::vector<std::int64_t> downloads = DownloadsHolding(evidence, fusion);
+    if (placeOnly) {
+        result.moved.push_back({row.number, std::move(cells), std::move(downloads)});
+        return;
+    }
+    for (VerifyCell& cell : cells) {
+        result.changed.push_back({row.number, std::move(cell), downloads});
+    }
+}
+
+// Of the downloads the report's header names, the one its rows show best
+// (most of its fusions shown, then fewest not shown, then the newest), and
+// its fusions that no row shows.
+void FindMissing(const Evidence& evidence, const std::vector<std::int64_t>& candidates,
+                 const std::vector<Outcome>& outcomes, VerifyResult& result) {
+    std::unordered_set<std::string> shown;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.fusion != nullptr) {
+            shown.insert(ShownText(*outcome.fusion));
+        }
+    }
+    std::size_t bestShown = 0;
+    std::size_t bestMissing = 0;
+    for (const std::int64_t id : candidates) {
+        const ParsedTable* parsed = evidence.Parsed(id);
+        if (parsed == nullptr) {
+            continue;
+        }
+        const auto count = static_cast<std::size_t>(
+            std::count_if(parsed->fusions.begin(), parsed->fusions.end(),
+                          [&](const FusionRecord& f) { return shown.contains(ShownText(f)); }));
+        const std::size_t missing = parsed->fusions.size() - count;
+        if (!result.reportDownload || count > bestShown ||
+            (count == bestShown && missing <= bestMissing)) {
+            result.reportDownload = id;
+            bestShown = count;
+            bestMissing = missing;
+        }
+    }
+    const ParsedTable* parsed =
+        result.reportDownload ? evidence.Parsed(*result.reportDownload) : nullptr;
+    if (parsed == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < parsed->fusions.size(); ++i) {
+        if (!shown.contains(ShownText(parsed->fusions[i]))) {
+            result.missing.push_back({static_cast<int>(i + 1), parsed->fusions[i]});
+        }
+    }
 }
 
 }  // namespace
 
-VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
-    std::vector<ReportRow> rows = ReportRows(grid);
+VerifyResult VerifyReport(Archive& archive, const ReportToVerify& report) {
+    std::vector<ReportRow> rows = ReportRows(report.grid);
     AskIndexForCells(archive, rows);
     Evidence evidence(archive);
     std::vector<ReportRow*> all;
@@ -337,17 +577,19 @@ VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
     for (ReportRow& row : rows) {
         all.push_back(&row);
     }
-    // First the downloads that may hold the rows as they stand.
+    // First the downloads that may hold the rows as they stand, then the
+    // report's own download, then for the rows that match nothing and
+    // resemble nothing yet the downloads that may hold a fusion they were
+    // changed from.
     Gather(evidence, all, &ReportRow::sameRow, MatchesEvidence);
+    const std::vector<std::int64_t> reportDownloads =
+        ReportDownloads(archive, evidence, report, rows);
     std::vector<ReportRow*> open;
     for (ReportRow* row : all) {
-        row->matches = MatchesEvidence(evidence, *row);
-        if (!row->matches && !HasNearEvidence(evidence, *row)) {
+        if (!MatchesEvidence(evidence, *row) && !HasNearEvidence(evidence, *row)) {
             open.push_back(row);
         }
     }
-    // Then, for the rows that match nothing and resemble nothing yet, the
-    // downloads that may hold a fusion they were changed from.
     if (!open.empty()) {
         AskIndexForPlaces(archive, open);
         Gather(evidence, open, &ReportRow::near, HasNearEvidence);
@@ -355,14 +597,66 @@ VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
 
     VerifyResult result;
     result.rows = rows.size();
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(rows.size());
+    std::map<std::pair<std::string, std::string>, std::size_t> renamed;
+    std::unordered_map<std::string, std::size_t> shownBefore;
     for (const ReportRow& row : rows) {
-        if (row.matches) {
-            ++result.matching;
+        Outcome outcome{&row, nullptr};
+        if (const Proof* match = Match(evidence, row)) {
+            // A fusion shown more often than any download holds it: the
+            // rows beyond are not in the archive.
+            const std::size_t shown = ++shownBefore[row.site + '\n' + row.cells];
+            if (shown > 1 && shown > MostCopies(evidence, row)) {
+                result.unknown.push_back(row.number);
+            } else {
+                outcome.fusion = match->record;
+                ++result.matching;
+            }
         } else {
-            result.differing.push_back(DifferingRow(evidence, row));
+            outcome.fusion = Nearest(evidence, row);
+            Group(evidence, outcome, result, renamed);
+        }
+        outcomes.push_back(outcome);
+    }
+    FindMissing(evidence, reportDownloads, outcomes, result);
+    return result;
+}
+
+std::optional<ReportToVerify> ReadReportToVerify(const std::vector<std::string>& lines, bool html,
+                                                 std::uint8_t interfaceLanguage) {
+    ReportToVerify report;
+    if (html) {
+        reports::TagCursors cursors{};
+        reports::HtmlImportResult imported =
+            reports::ImportHtmlReport(lines, cursors, interfaceLanguage);
+        if (!imported.IsReport) {
+            return std::nullopt;
+        }
+        reports::LoadRowsIntoGrid(imported.Rows, report.grid);
+        report.typeLine = std::move(imported.TypeLine);
+        report.downloadTime = std::move(imported.DownloadTime);
+        report.periodFrom = std::move(imported.PeriodFrom);
+        report.periodTo = std::move(imported.PeriodTo);
+        return report;
+    }
+    report.grid = GridFromTextReport(lines);
+    // The header: the company line, then the type line, the download-time
+    // line and the two period lines.
+    static constexpr std::string_view kCompanyLabels[] = {"Firma:", "Company name:", "Compania:"};
+    for (std::size_t i = 0; i < lines.size() && i < 8; ++i) {
+        const bool company =
+            std::any_of(std::begin(kCompanyLabels), std::end(kCompanyLabels),
+                        [&](std::string_view label) { return lines[i].starts_with(label); });
+        if (company && i + 4 < lines.size()) {
+            report.typeLine = HeaderText(lines[i + 1]);
+            report.downloadTime = HeaderText(lines[i + 2]);
+            report.periodFrom = HeaderText(lines[i + 3]);
+            report.periodTo = HeaderText(lines[i + 4]);
+            break;
         }
     }
-    return result;
+    return report;
 }
 
 records::GridData GridFromTextReport(const std::vector<std::string>& lines) {

@@ -453,6 +453,40 @@ std::vector<std::pair<std::size_t, std::int64_t>> SqliteArchive::DownloadsAt(
     return found;
 }
 
+std::vector<std::int64_t> SqliteArchive::DownloadsContaining(
+    std::string_view text, const std::vector<std::int64_t>& among) {
+    std::vector<std::int64_t> found;
+    constexpr std::size_t kChunk = 400;
+    const auto search = [&](std::size_t start, std::size_t end) {
+        std::string sql =
+            "SELECT id FROM downloads WHERE kind IN ('table', 'period') AND instr(bytes, ?) > 0";
+        if (end > start) {
+            sql += " AND id IN (";
+            for (std::size_t i = start; i < end; ++i) {
+                sql += i == start ? "?" : ",?";
+            }
+            sql += ")";
+        }
+        sql += " ORDER BY id";
+        Statement s(db_, sql);
+        s.BindBytes(1, text);
+        for (std::size_t i = start; i < end; ++i) {
+            s.Bind(static_cast<int>(i - start + 2), among[i]);
+        }
+        while (s.Step()) {
+            found.push_back(s.Int(0));
+        }
+    };
+    if (among.empty()) {
+        search(0, 0);
+    }
+    for (std::size_t start = 0; start < among.size(); start += kChunk) {
+        search(start, std::min(among.size(), start + kChunk));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 namespace {
 
 constexpr const char* kDerivedColumns =

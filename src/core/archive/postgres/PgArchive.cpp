@@ -685,6 +685,27 @@ std::vector<std::pair<std::size_t, std::int64_t>> PgArchive::DownloadsAt(
     });
 }
 
+std::vector<std::int64_t> PgArchive::DownloadsContaining(std::string_view text,
+                                                         const std::vector<std::int64_t>& among) {
+    return Retrying([&] {
+        std::vector<Param> params = {Param::Bytes(std::string(text))};
+        std::string sql =
+            "SELECT id FROM tavelin.downloads WHERE kind IN ('table', 'period') "
+            "AND position($1::bytea in bytes) > 0";
+        if (!among.empty()) {
+            sql += " AND id = ANY($2::bigint[])";
+            params.emplace_back(IntArray(among));
+        }
+        pg::Result r = db_->Exec(sql + " ORDER BY id", params);
+        std::vector<std::int64_t> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back(r.Int(i, 0));
+        }
+        return found;
+    });
+}
+
 namespace {
 
 constexpr const char* kDerivedColumns =

@@ -71,6 +71,8 @@ class PgArchive final : public Archive {
         const std::vector<std::string>& cellsKeys) override;
     std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
         const std::vector<FusionPlace>& places) override;
+    std::vector<std::int64_t> DownloadsContaining(std::string_view text,
+                                                  const std::vector<std::int64_t>& among) override;
     std::vector<DerivedLink> LinksOf(std::int64_t download) override;
     std::vector<DerivedFusion> UnlinkedFusions() override;
     std::vector<DerivedLink> StrayLinks() override;
