@@ -524,6 +524,42 @@ class TestPgArchive : public QObject {
                  Dump(check).c_str());
     }
 
+    // With the server's fusion index emptied, verify still finds the
+    // report's download by its header lines in the stored bytes: the genuine
+    // report matches, a deleted row's fusion is missing, a copied row is not
+    // in the archive.
+    void reportDownloadByItsHeaderOnTheServer() {
+        const std::string uri = pg_->CreateDatabase();
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const RebuiltReport rebuilt = RebuildReport(*server.ShowDownload(2));
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        pg_->Exec(DbName(uri), "DELETE FROM tavelin.download_fusions");
+        pg_->Exec(DbName(uri), "DELETE FROM tavelin.fusions");
+
+        VerifyResult result = VerifyReport(server, genuine);
+        QVERIFY(result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+
+        ReportToVerify edited = genuine;
+        edited.grid.DeleteRows(3, 3);
+        edited.grid.SetRowCount(edited.grid.RowCount() + 1);
+        const int copy = edited.grid.RowCount() - 1;
+        for (int col = 0; col < tav::records::kColumnCount; ++col) {
+            edited.grid.SetCell(col, copy, genuine.grid.Cell(col, 1));
+        }
+        result = VerifyReport(server, edited);
+        QVERIFY(!result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+        QCOMPARE(result.missing.size(), std::size_t{1});
+        QCOMPARE(result.missing.front().record, 3);
+        QCOMPARE(result.unknown, std::vector<int>{copy});
+    }
+
     // A download changed or removed on the server is named by the check of
     // its PC's chain.
     void tamperingOnTheServer() {
