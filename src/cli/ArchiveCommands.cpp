@@ -346,6 +346,11 @@ int ArchiveCheck(const Options&, Reporter& r, archive::Archive& a) {
         return kExitOk;
     }
     for (const archive::CheckProblem& p : report.problems) {
+        if (p.pcId.empty()) {
+            // A derived row that belongs to no entry.
+            r.Result(r.T(kBroken) + p.what);
+            continue;
+        }
         std::string line = r.T(kBroken) + r.T(kEntry) + std::to_string(p.seq);
         if (p.id != 0) {
             line += " (id " + std::to_string(p.id) + ")";

@@ -8,31 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/JsonText.h"
+#include "core/records/ColumnModel.h"
 #include "core/reports/ReportSnapshot.h"
 
 namespace tav::cli {
 
-// The name of each of a record's 17 fields (the site ID, then the 16 columns)
-// wherever a record is written with named fields: the JSON report, the
-// archive's fusions in JSON and CSV, verify's changed cells.
-inline constexpr std::array<std::string_view, records::kColumnCount> kRecordFieldNames = {
-    "siteId",
-    "date",
-    "time",
-    "operator",
-    "fusionNumber",
-    "mode",
-    "fittingManufacturer",
-    "fittingType",
-    "voltageSet",
-    "voltageAchieved",
-    "fusionTimeSet",
-    "fusionTimeAchieved",
-    "coolingTimeSet",
-    "coolingTimeAchieved",
-    "ambientTemperature",
-    "fittingResistance",
-    "evaluation"};
+// The name of each of a record's 17 fields (records/ColumnModel.h).
+using records::kRecordFieldNames;
 
 // The rows a CSV or JSON report carries: rows 1..RowCount()-1 of the table,
 // except that a table holding only its one empty data row (an empty table)
@@ -54,9 +37,9 @@ std::string CsvField(std::string_view utf8);
 // as held, blanks included.
 std::string WriteJsonReport(const reports::ReportSnapshot& report);
 
-// `utf8` as a JSON string literal, quotes included: '"' and '\' escaped, and
-// every control character (below 0x20, DEL and the C1 range) as \uXXXX or its
-// short form.
-std::string JsonString(std::string_view utf8);
+// `utf8` as a JSON string literal (core/platform/JsonText.h).
+inline std::string JsonString(std::string_view utf8) {
+    return json::String(utf8);
+}
 
 }  // namespace tav::cli

@@ -182,7 +182,8 @@ class ArchiveStoreTest : public QObject {
         QVERIFY(QDir(dir_.path()).entryList({"newer.sqlite.damaged*"}).isEmpty());
     }
 
-    // Every kind of tampering is named by the check; a clean archive passes.
+    // Every kind of tampering is named by the check, the derived rows' too; a
+    // clean archive passes.
     void checkFindsTampering_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("found");
@@ -203,7 +204,16 @@ class ArchiveStoreTest : public QObject {
             << "entry missing";
         QTest::newRow("record changed")
             << "UPDATE fusions SET c16 = CAST(' -' AS BLOB) WHERE id = 1"
-            << "records changed";
+            << "fusion row 1 (place 0) differs from the bytes in c16";
+        QTest::newRow("link removed")
+            << "DELETE FROM download_fusions WHERE download_id = 1 AND position = 2"
+            << "place 2 of the bytes has no fusion row";
+        QTest::newRow("link of no download")
+            << "INSERT INTO download_fusions (download_id, position, fusion_id) VALUES (99, 0, 1)"
+            << "download 99, which the archive does not hold, links fusion row 1 at place 0";
+        QTest::newRow("first place moved")
+            << "UPDATE fusions SET first_position = 3 WHERE id = 1"
+            << "fusion row 1 names place 3 of download 1 as where it came first";
         QTest::newRow("chain rewritten")
             << "UPDATE downloads SET prev_chain_sha256 = '"
                "0000000000000000000000000000000000000000000000000000000000000001' WHERE seq = 3"

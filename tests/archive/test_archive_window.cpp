@@ -2,22 +2,28 @@
 // are stored; the archive window lists them, opens one into the table or the
 // text view as it was downloaded, keeps a note, finds fusions by its
 // filters and opens them in the table, groups statistics and verifies a
-// report; an archive that cannot be written is told once per run.
+// report in a result window of its own; an archive that cannot be written
+// is told once per run.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "../cli/CliRun.h"
 #include "../records/TableRig.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
 #include "desktop/archive/ArchiveWindow.h"
+#include "desktop/archive/VerifyDialog.h"
 #include "sim/Records.h"
 
 using tav::test::Cell;
@@ -164,11 +170,104 @@ class ArchiveWindowTest : public QObject {
 
         rig.Platform().QueueOpenFile(report);
         w.VerifyReport();
-        const auto messages = rig.Platform().TakeMessages();
-        QCOMPARE(messages.size(), std::size_t{1});
-        QVERIFY2(
-            messages[0].text.contains("Row 1: Fus. volt. set[V]: archived '39.5', report '41.0'"),
-            qPrintable(messages[0].text));
+        QVERIFY(rig.Platform().TakeMessages().empty());
+        tav::VerifyDialog* result = w.VerifyResultWindow();
+        QVERIFY(result != nullptr && result->isVisible());
+        QVERIFY2(result->View()->toPlainText().contains(
+                     "row 1, Fus. volt. set[V]: archived '39.5', report '41.0'"),
+                 qPrintable(result->View()->toPlainText()));
+    }
+
+    // The result window in either language: its texts, a size that fits
+    // the screen (never over 1000 px tall) with the text scrolling inside
+    // and OK in reach; "Save as text..." writes what tavelin-cli verify
+    // prints for the same report; "Print..." prints it; OK closes it.
+    void verifyWindow_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("English") << 1 << "Report verification"
+                                 << "The report does not match the archive (3 rows in the report)."
+                                 << "Save as text...";
+        QTest::newRow("Polish") << 0 << "Sprawdzenie raportu"
+                                << "Raport niezgodny z archiwum (wierszy w raporcie: 3)."
+                                << "Zapisz jako tekst...";
+    }
+    void verifyWindow() {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, summary);
+        QFETCH(QString, save);
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.InterfaceLanguage = static_cast<std::uint8_t>(language);
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        // Many values changed, and one site shown under another name: more
+        // lines than any screen holds at once.
+        tav::records::GridData edited = form.GridCells;
+        for (int row = 1; row <= 3; ++row) {
+            for (int col = 5; col <= 16; ++col) {
+                edited.SetCell(col, row, "x" + std::to_string(col));
+            }
+        }
+        edited.SetCell(0, 3, "Main St");
+        const tav::reports::ReportSnapshot snapshot{edited,
+                                                    "",
+                                                    form.TypeLineText(),
+                                                    form.Edit3->text().toStdString(),
+                                                    form.PeriodFrom,
+                                                    form.PeriodTo,
+                                                    0};
+        const QString report = dir_->filePath("r.htm");
+        {
+            QFile out(report);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray::fromStdString(tav::reports::WriteHtmlReport(snapshot)));
+        }
+        form.DataModified = false;
+
+        tav::ArchiveWindow w(form, path_.toStdString());
+        w.VerifyFile(report);
+        tav::VerifyDialog* dialog = w.VerifyResultWindow();
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->Summary()->text(), summary);
+        QCOMPARE(dialog->SaveButton()->text(), save);
+
+        const QRect screen = dialog->screen()->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(frame.height() <= std::min(1000, screen.height()) && screen.contains(frame),
+                 qPrintable(QString("%1x%2 on %3x%4")
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(dialog->View()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(dialog->isSizeGripEnabled());
+        const QRect ok(dialog->OkButton()->mapTo(dialog, QPoint(0, 0)), dialog->OkButton()->size());
+        QVERIFY(dialog->OkButton()->isVisible() && dialog->rect().contains(ok));
+
+        const QString saved = dir_->filePath("result.txt");
+        rig.Platform().QueueSaveFile(saved);
+        QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+        const tav::test::CliResult cli = tav::test::RunCliProgram(
+            {"verify", "--archive", path_, "--lang", language == 0 ? "pl" : "en", report});
+        QCOMPARE(cli.status, 8);
+        QCOMPARE(tav::test::ReadAll(saved), cli.out);
+        QVERIFY(cli.out.contains(language == 0 ? "1024 pokazana jako 'Main St'"
+                                               : "1024 shown as 'Main St'"));
+
+        const QString pdf = dir_->filePath("printed.pdf");
+        rig.Platform().QueuePrintDialog(true, pdf);
+        QTest::mouseClick(dialog->PrintButton(), Qt::LeftButton);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
     }
 
     // An archive that cannot be written: the download goes on as ever and

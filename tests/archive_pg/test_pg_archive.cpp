@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "core/ArchiveAttacks.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/archive/postgres/PgAdmin.h"
@@ -24,10 +26,13 @@
 #include "pg/SlowLink.h"
 
 using namespace tav::archive;
+using tav::test::ArchiveAttack;
 using tav::test::Company;
 using tav::test::PgServer;
 using tav::test::SampleRecords;
 using tav::test::TableDownloadOf;
+
+Q_DECLARE_METATYPE(ArchiveAttack)
 
 namespace {
 
@@ -81,6 +86,49 @@ std::string Dump(const std::vector<FusionHit>& hits) {
             << Hex(h.record.siteId) << ' ' << Hex(h.record.line);
         for (const std::int64_t id : h.downloads) {
             out << ' ' << id;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// The engines' answers to the integrity queries, in an order of their own
+// (the row ids of fusions differ between engines and are left out).
+std::string Dump(std::vector<IndexedDownload> found) {
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.cellsKey, a.siteId, a.download) <
+               std::tie(b.cellsKey, b.siteId, b.download);
+    });
+    std::ostringstream out;
+    for (const IndexedDownload& d : found) {
+        out << d.cellsKey << ' ' << Hex(d.siteId) << ' ' << d.download << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(std::vector<std::pair<std::size_t, std::int64_t>> found) {
+    std::sort(found.begin(), found.end());
+    std::ostringstream out;
+    for (const auto& [place, download] : found) {
+        out << place << ' ' << download << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(const std::vector<DerivedLink>& links) {
+    std::ostringstream out;
+    for (const DerivedLink& l : links) {
+        out << l.download << ' ' << l.position << ' ' << l.fusion.has_value();
+        if (l.fusion) {
+            const DerivedFusion& f = *l.fusion;
+            out << ' ' << f.index.key << ' ' << f.index.cellsKey << ' ' << f.index.dateIso << ' '
+                << Hex(f.index.time) << ' ' << Hex(f.index.number) << ' ' << Hex(f.index.operatorNr)
+                << ' ' << Hex(f.index.evaluation) << ' ' << Hex(f.typeLine) << ' '
+                << Hex(f.record.siteId) << ' ' << Hex(f.record.line) << ' ' << f.firstDownload
+                << ' ' << f.firstPosition;
+            for (const std::string& cell : f.record.cells) {
+                out << ' ' << Hex(cell);
+            }
         }
         out << '\n';
     }
@@ -223,10 +271,16 @@ class TestPgArchive : public QObject {
         const std::vector<FusionHit> all = local.SearchFusions({});
         QVERIFY(all.size() >= storeA.size() + storeB.size());
         const std::vector<std::string> keys = {all[0].index.cellsKey, all[30].index.cellsKey, "0"};
-        QCOMPARE(Dump(server.FusionsByCells(keys)), Dump(local.FusionsByCells(keys)));
-        const FusionIndex& at = all[45].index;
-        QCOMPARE(Dump(server.FusionsAt(at.dateIso, at.time, at.number)),
-                 Dump(local.FusionsAt(at.dateIso, at.time, at.number)));
+        QCOMPARE(Dump(server.DownloadsWithCells(keys)), Dump(local.DownloadsWithCells(keys)));
+        QVERIFY(!local.DownloadsWithCells(keys).empty());
+        const std::vector<FusionPlace> places = {
+            PlaceOf(all[45].record.cells), {"", "", ""}, PlaceOf(all[3].record.cells)};
+        QCOMPARE(Dump(server.DownloadsAt(places)), Dump(local.DownloadsAt(places)));
+        QVERIFY(!local.DownloadsAt(places).empty());
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            QCOMPARE(Dump(server.LinksOf(id)), Dump(local.LinksOf(id)));
+        }
+        QVERIFY(server.UnlinkedFusions().empty() && server.StrayLinks().empty());
         QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)),
                  Dump(Statistics(local, {}, StatsBy::Month)));
 
@@ -441,6 +495,92 @@ class TestPgArchive : public QObject {
         QVERIFY2(check.Intact(), Dump(check).c_str());
         QCOMPARE(check.entries, std::size_t{6});
         QCOMPARE(Dump(server.SearchFusions({})), Dump(pc.archive->SearchFusions({})));
+    }
+
+    // A report with one edited cell, backed on the server by a forged
+    // fusion row (inserted, linked in place of the real one or beside it, or
+    // the real row rewritten): verify from the server never says it matches,
+    // the genuine report still does, and check names the row.
+    void forgedRowsOnTheServer_data() {
+        QTest::addColumn<ArchiveAttack>("attack");
+        QTest::addColumn<QString>("finding");
+        for (const auto& c : tav::test::kArchiveAttacks) {
+            QTest::newRow(c.name) << c.attack << QString(tav::test::ServerAttackFinding(c.attack));
+        }
+    }
+    void forgedRowsOnTheServer() {
+        QFETCH(ArchiveAttack, attack);
+        QFETCH(QString, finding);
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const StoredDownload d = *server.ShowDownload(1);
+        const RebuiltReport rebuilt = RebuildReport(d);
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        ReportToVerify forged = genuine;
+        forged.grid.SetCell(9, 2, "41.0");
+        const FusionRecord real = d.fusions[1];
+        for (const std::string& sql : tav::test::ServerAttackSql(
+                 attack, real, tav::test::ForgedFusion(real, 9, "41.0"), d.facts.typeLine, 1)) {
+            company.Exec(sql);
+        }
+
+        const VerifyResult result = VerifyReport(server, forged);
+        QVERIFY2(!result.Matches(), "the forged report matches");
+        QCOMPARE(result.changed.size(), std::size_t{1});
+        QCOMPARE(std::string(TrimBlanks(result.changed.front().cell.archived)),
+                 std::string(TrimBlanks(real.cells[8])));
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(1));
+        QVERIFY(result.missing.empty());
+        QVERIFY2(VerifyReport(server, genuine).Matches(), "the genuine report does not match");
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(!check.Intact(), "check says intact");
+        QVERIFY2(std::any_of(check.problems.begin(), check.problems.end(),
+                             [&](const CheckProblem& p) {
+                                 return QString::fromStdString(p.what).contains(finding);
+                             }),
+                 Dump(check).c_str());
+    }
+
+    // With the server's fusion index emptied, verify still finds the
+    // report's download by its header lines in the stored bytes: the genuine
+    // report matches, a deleted row's fusion is missing, a copied row is not
+    // in the archive.
+    void reportDownloadByItsHeaderOnTheServer() {
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const RebuiltReport rebuilt = RebuildReport(*server.ShowDownload(2));
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        company.Exec("DELETE FROM tavelin.fusions");
+
+        VerifyResult result = VerifyReport(server, genuine);
+        QVERIFY(result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+
+        ReportToVerify edited = genuine;
+        edited.grid.DeleteRows(3, 3);
+        edited.grid.SetRowCount(edited.grid.RowCount() + 1);
+        const int copy = edited.grid.RowCount() - 1;
+        for (int col = 0; col < tav::records::kColumnCount; ++col) {
+            edited.grid.SetCell(col, copy, genuine.grid.Cell(col, 1));
+        }
+        result = VerifyReport(server, edited);
+        QVERIFY(!result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+        QCOMPARE(result.missing.size(), std::size_t{1});
+        QCOMPARE(result.missing.front().record, 3);
+        QCOMPARE(result.unknown, std::vector<int>{copy});
     }
 
     // A download changed or removed on the server is named by the check of

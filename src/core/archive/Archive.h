@@ -179,6 +179,42 @@ class ArchiveError : public std::exception {
     bool damaged_;
 };
 
+// A fusion row of the derived tables as an engine holds it (check compares
+// it with what the bytes of its downloads give).
+struct DerivedFusion {
+    std::int64_t row = 0;  // the engine's row id of the fusion
+    FusionIndex index;
+    std::string typeLine;
+    FusionRecord record;
+    std::int64_t firstDownload = 0;  // where it claims to have come first
+    std::int64_t firstPosition = 0;
+};
+
+// One link of a download to a fusion row: record `position` (from 0) of
+// download `download` is fusion row `fusionRow`; `fusion` is that row, none
+// when there is no such row.
+struct DerivedLink {
+    std::int64_t download = 0;
+    std::int64_t position = 0;
+    std::int64_t fusionRow = 0;
+    std::optional<DerivedFusion> fusion;
+};
+
+// A download the fusion index names for a cells key: the key, the site ID of
+// the fusion row carrying it, and the download linked to that row.
+struct IndexedDownload {
+    std::string cellsKey;
+    std::string siteId;
+    std::int64_t download = 0;
+};
+
+// A fusion's date ("YYYY-MM-DD"), time and fusion number (blanks removed).
+struct FusionPlace {
+    std::string dateIso;
+    std::string time;
+    std::string number;
+};
+
 // ------------------------------------------------------------------ engine
 
 // An archive engine. Every method may throw ArchiveError.
@@ -220,14 +256,33 @@ class Archive {
     // download that brought each first, then its place there).
     virtual std::vector<FusionHit> SearchFusions(const FusionFilter& filter) = 0;
 
-    // Every fusion whose cellsKey is one of `cellsKeys`, each once (verify:
-    // the rows of a report that match an archived fusion).
-    virtual std::vector<FusionHit> FusionsByCells(const std::vector<std::string>& cellsKeys) = 0;
+    // One download as stored (facts, bytes, hashes), without its fusions;
+    // nothing when there is none.
+    virtual std::optional<StoredDownload> ReadEntry(std::int64_t id) = 0;
 
-    // Every fusion with this date ("YYYY-MM-DD"), time and fusion number
-    // (blanks removed): verify's candidates for a row with changed cells.
-    virtual std::vector<FusionHit> FusionsAt(std::string_view dateIso, std::string_view time,
-                                             std::string_view number) = 0;
+    // The fusion index as a finder of downloads, never as evidence (verify
+    // re-parses the downloads it names): every download linked to a fusion
+    // row whose cells key is one of `cellsKeys`...
+    virtual std::vector<IndexedDownload> DownloadsWithCells(
+        const std::vector<std::string>& cellsKeys) = 0;
+    // ... and every download linked to a fusion row at one of `places`, as
+    // (the place's position in `places`, download id).
+    virtual std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
+        const std::vector<FusionPlace>& places) = 0;
+
+    // The table downloads (kinds table and period) among `among` whose stored
+    // bytes contain `text`, in id order; with `among` empty, every table
+    // download's bytes are searched. Verify finds a report's download by its
+    // download-time line this way; what it finds is re-parsed and checked.
+    virtual std::vector<std::int64_t> DownloadsContaining(
+        std::string_view text, const std::vector<std::int64_t>& among) = 0;
+
+    // The derived rows, for check to recompute: the links of one download in
+    // position order, each with the fusion row it points to; the fusion rows
+    // no link points to; the links of downloads the archive does not hold.
+    virtual std::vector<DerivedLink> LinksOf(std::int64_t download) = 0;
+    virtual std::vector<DerivedFusion> UnlinkedFusions() = 0;
+    virtual std::vector<DerivedLink> StrayLinks() = 0;
 
     // Chain data for checking: every PC in the archive, each PC's entries in
     // seq order, the recorded heads; and the raw entry for recomputing.

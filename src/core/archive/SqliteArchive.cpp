@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -314,16 +315,19 @@ std::vector<DownloadSummary> SqliteArchive::ListDownloads() {
     return list;
 }
 
+std::optional<StoredDownload> SqliteArchive::ReadEntry(std::int64_t id) {
+    Statement s(db_, std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) {
+        return std::nullopt;
+    }
+    return ReadDownload(s);
+}
+
 std::optional<StoredDownload> SqliteArchive::ShowDownload(std::int64_t id) {
-    std::optional<StoredDownload> download;
-    {
-        Statement s(db_,
-                    std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
-        s.Bind(1, id);
-        if (!s.Step()) {
-            return std::nullopt;
-        }
-        download = ReadDownload(s);
+    std::optional<StoredDownload> download = ReadEntry(id);
+    if (!download) {
+        return std::nullopt;
     }
     Statement f(db_,
                 "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, "
@@ -408,29 +412,151 @@ std::vector<FusionHit> SqliteArchive::SearchFusions(const FusionFilter& filter) 
     return QueryFusions(where, values, tail);
 }
 
-std::vector<FusionHit> SqliteArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
-    std::vector<FusionHit> hits;
+std::vector<IndexedDownload> SqliteArchive::DownloadsWithCells(
+    const std::vector<std::string>& cellsKeys) {
+    std::vector<IndexedDownload> found;
     constexpr std::size_t kChunk = 400;
     for (std::size_t start = 0; start < cellsKeys.size(); start += kChunk) {
         const std::size_t end = std::min(cellsKeys.size(), start + kChunk);
-        std::string in = "f.cells_key IN (";
+        std::string sql =
+            "SELECT f.cells_key, f.site_id, df.download_id FROM fusions f "
+            "JOIN download_fusions df ON df.fusion_id = f.id WHERE f.cells_key IN (";
         for (std::size_t i = start; i < end; ++i) {
-            in += i == start ? "?" : ",?";
+            sql += i == start ? "?" : ",?";
         }
-        in += ")";
-        std::vector<std::string> values(cellsKeys.begin() + static_cast<std::ptrdiff_t>(start),
-                                        cellsKeys.begin() + static_cast<std::ptrdiff_t>(end));
-        for (FusionHit& hit : QueryFusions(in, values, "")) {
-            hits.push_back(std::move(hit));
+        sql += ")";
+        Statement s(db_, sql);
+        for (std::size_t i = start; i < end; ++i) {
+            s.Bind(static_cast<int>(i - start + 1), cellsKeys[i]);
+        }
+        while (s.Step()) {
+            found.push_back({s.Text(0), s.Text(1), s.Int(2)});
         }
     }
-    return hits;
+    return found;
 }
 
-std::vector<FusionHit> SqliteArchive::FusionsAt(std::string_view dateIso, std::string_view time,
-                                                std::string_view number) {
-    return QueryFusions("f.date_iso = ? AND f.time_key = ? AND f.number_key = ?",
-                        {std::string(dateIso), std::string(time), std::string(number)}, "");
+std::vector<std::pair<std::size_t, std::int64_t>> SqliteArchive::DownloadsAt(
+    const std::vector<FusionPlace>& places) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    Statement s(db_,
+                "SELECT df.download_id FROM fusions f JOIN download_fusions df "
+                "ON df.fusion_id = f.id WHERE f.date_iso = ? AND f.time_key = ? "
+                "AND f.number_key = ?");
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        s.Bind(1, places[i].dateIso).Bind(2, places[i].time).Bind(3, places[i].number);
+        while (s.Step()) {
+            found.emplace_back(i, s.Int(0));
+        }
+        s.Reset();
+    }
+    return found;
+}
+
+std::vector<std::int64_t> SqliteArchive::DownloadsContaining(
+    std::string_view text, const std::vector<std::int64_t>& among) {
+    std::vector<std::int64_t> found;
+    constexpr std::size_t kChunk = 400;
+    const auto search = [&](std::size_t start, std::size_t end) {
+        std::string sql =
+            "SELECT id FROM downloads WHERE kind IN ('table', 'period') AND instr(bytes, ?) > 0";
+        if (end > start) {
+            sql += " AND id IN (";
+            for (std::size_t i = start; i < end; ++i) {
+                sql += i == start ? "?" : ",?";
+            }
+            sql += ")";
+        }
+        sql += " ORDER BY id";
+        Statement s(db_, sql);
+        s.BindBytes(1, text);
+        for (std::size_t i = start; i < end; ++i) {
+            s.Bind(static_cast<int>(i - start + 2), among[i]);
+        }
+        while (s.Step()) {
+            found.push_back(s.Int(0));
+        }
+    };
+    if (among.empty()) {
+        search(0, 0);
+    }
+    for (std::size_t start = 0; start < among.size(); start += kChunk) {
+        search(start, std::min(among.size(), start + kChunk));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+namespace {
+
+constexpr const char* kDerivedColumns =
+    "f.id, f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+    "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+    "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, "
+    "f.first_download, f.first_position";
+
+DerivedFusion ReadDerived(const Statement& s, int first) {
+    DerivedFusion d;
+    d.row = s.Int(first);
+    d.index.key = s.Text(first + 1);
+    d.typeLine = s.Text(first + 2);
+    d.record.siteId = s.Text(first + 3);
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
+        d.record.cells[static_cast<std::size_t>(c)] = s.Text(first + 4 + c);
+    }
+    d.record.line = s.Text(first + 20);
+    d.index.cellsKey = s.Text(first + 21);
+    d.index.dateIso = s.Text(first + 22);
+    d.index.time = s.Text(first + 23);
+    d.index.number = s.Text(first + 24);
+    d.index.operatorNr = s.Text(first + 25);
+    d.index.evaluation = s.Text(first + 26);
+    d.firstDownload = s.Int(first + 27);
+    d.firstPosition = s.Int(first + 28);
+    return d;
+}
+
+}  // namespace
+
+std::vector<DerivedLink> SqliteArchive::LinksOf(std::int64_t download) {
+    Statement s(db_,
+                std::string("SELECT df.download_id, df.position, df.fusion_id, f.id IS NULL, ") +
+                    kDerivedColumns +
+                    " FROM download_fusions df LEFT JOIN fusions f ON f.id = df.fusion_id "
+                    "WHERE df.download_id = ? ORDER BY df.position");
+    s.Bind(1, download);
+    std::vector<DerivedLink> links;
+    while (s.Step()) {
+        DerivedLink link{s.Int(0), s.Int(1), s.Int(2), std::nullopt};
+        if (s.Int(3) == 0) {
+            link.fusion = ReadDerived(s, 4);
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+std::vector<DerivedFusion> SqliteArchive::UnlinkedFusions() {
+    Statement s(db_, std::string("SELECT ") + kDerivedColumns +
+                         " FROM fusions f WHERE NOT EXISTS (SELECT 1 FROM download_fusions df "
+                         "WHERE df.fusion_id = f.id) ORDER BY f.id");
+    std::vector<DerivedFusion> rows;
+    while (s.Step()) {
+        rows.push_back(ReadDerived(s, 0));
+    }
+    return rows;
+}
+
+std::vector<DerivedLink> SqliteArchive::StrayLinks() {
+    Statement s(db_,
+                "SELECT df.download_id, df.position, df.fusion_id FROM download_fusions df "
+                "WHERE NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = df.download_id) "
+                "ORDER BY df.download_id, df.position");
+    std::vector<DerivedLink> links;
+    while (s.Step()) {
+        links.push_back({s.Int(0), s.Int(1), s.Int(2), std::nullopt});
+    }
+    return links;
 }
 
 std::vector<std::string> SqliteArchive::ChainPcIds() {

@@ -222,13 +222,6 @@ enum class Id {
     ArchiveStatShort,
     ArchiveTotal,
     ArchiveBadDate,
-    ArchiveVerifyOk1,
-    ArchiveVerifyOk2,
-    ArchiveVerifyBad,
-    ArchiveVerifyRow,
-    ArchiveVerifyUnknown,
-    ArchiveVerifyArchived,
-    ArchiveVerifyReport,
     // ------------------------------------------------------- desktop: recent files, editing mode
     // RecentFileMissing1 + path + RecentFileMissing2.
     RecentFileMissing1,
@@ -382,6 +375,28 @@ enum class Id {
     ArchiveReattachNothing,
     ArchiveNewPcDone,  // %1 the new PC id, %2 downloads moved, %3 the old PC id
     ArchiveNeedsServer,
+    // ------------------------------------------------ verify: the grouped result
+    // %1, %2, ... are filled in by the result's text (ArchiveLogic.h VerifyText).
+    VerifyMatches,            // summary: %1 rows
+    VerifyDiffers,            // summary: %1 rows
+    VerifyRowOne,             // "row %1"
+    VerifyRowsMany,           // "rows %1" (ranges, "1-3, 7")
+    VerifyChangedTitle,       // %1 values
+    VerifyCellLine,           // %1 row, %2 column heading, %3 archived, %4 report
+    VerifyCellLineHidden,     // the same without the archived value: %3 report
+    VerifyRenamedTitle,       // %1 mappings
+    VerifyRenamedLine,        // %1 archived site ID, %2 shown name, %3 rows
+    VerifyRenamedLineHidden,  // %1 shown name, %2 rows
+    VerifyMovedTitle,         // %1 fusions
+    VerifyUnknownTitle,       // %1 rows
+    VerifyMissingTitle,       // %1 download id, %2 fusions
+    VerifyMissingLine,        // %1 place in the download, %2 the fusion's cells
+    VerifyMissingLineHidden,  // %1 place in the download
+    VerifyNoDownload,         // no download has the report's header lines
+    VerifyWindowTitle,        // the result window's caption
+    VerifySaveText,           // its button
+    VerifyPrint,              // its button
+    VerifyTextFilter,         // the save dialog's filter
 
     Count_
 };

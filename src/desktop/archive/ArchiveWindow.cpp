@@ -25,6 +25,7 @@
 #include "core/reports/HtmlImport.h"
 #include "core/reports/ReportFile.h"
 #include "desktop/archive/CompanySync.h"
+#include "desktop/archive/VerifyDialog.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
@@ -541,58 +542,26 @@ void ArchiveWindow::VerifyFile(const QString& path) {
         Tell(Id::FileOpenError, QString(), MsgKind::Error);
         return;
     }
-    records::GridData grid;
-    if (reports::ReportKindOf(file) == reports::ReportKind::Html) {
-        reports::TagCursors cursors{};
-        const auto imported = reports::ImportHtmlReport(lines, cursors, Lang());
-        if (!imported.IsReport) {
-            Tell(Id::NotAReport, QString(), MsgKind::Error);
-            return;
-        }
-        reports::LoadRowsIntoGrid(imported.Rows, grid);
-    } else {
-        grid = archive::GridFromTextReport(lines);
+    const std::optional<archive::ReportToVerify> report = archive::ReadReportToVerify(
+        lines, reports::ReportKindOf(file) == reports::ReportKind::Html, Lang());
+    if (!report) {
+        Tell(Id::NotAReport, QString(), MsgKind::Error);
+        return;
     }
     archive::VerifyResult result;
     try {
-        result = archive::VerifyGrid(*archive_, grid);
+        result = archive::VerifyReport(*archive_, *report);
     } catch (const std::exception& e) {
         CannotUseArchive(e);
         return;
     }
-    const auto resultText = [&](std::uint8_t lang) {
-        if (result.Matches()) {
-            return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
-                   text::Q(Id::ArchiveVerifyOk2, lang);
-        }
-        const auto& headings = records::ColumnHeadings()[text::TextLanguage(lang)];
-        QString message = text::Q(Id::ArchiveVerifyBad, lang) +
-                          QString::number(result.differing.size()) + QStringLiteral(" / ") +
-                          QString::number(result.rows) + QLatin1Char('\n');
-        int shown = 0;
-        for (const archive::VerifyRow& row : result.differing) {
-            const QString number = text::Q(Id::ArchiveVerifyRow, lang) + QString::number(row.row);
-            if (row.unknown) {
-                message += QLatin1Char('\n') + number + text::Q(Id::ArchiveVerifyUnknown, lang);
-                ++shown;
-            }
-            for (const archive::VerifyCell& cell : row.changed) {
-                message += QLatin1Char('\n') + number + QStringLiteral(": ") +
-                           FromCp1250(headings[static_cast<std::size_t>(cell.column)]) +
-                           text::Q(Id::ArchiveVerifyArchived, lang) + FromCp1250(cell.archived) +
-                           text::Q(Id::ArchiveVerifyReport, lang) + FromCp1250(cell.report) +
-                           QLatin1Char('\'');
-                ++shown;
-            }
-            if (shown >= 40) {
-                message += QStringLiteral("\n...");
-                break;
-            }
-        }
-        return message;
-    };
-    form_.ShowMessageInLanguage(resultText(0), resultText(1),
-                                result.Matches() ? MsgKind::Information : MsgKind::Warning);
+    if (verifyDialog_ == nullptr) {
+        verifyDialog_ = new VerifyDialog(this, form_.Platform());
+    }
+    verifyDialog_->ShowResult(result, Lang());
+    verifyDialog_->show();
+    verifyDialog_->raise();
+    verifyDialog_->activateWindow();
 }
 
 }  // namespace tav

@@ -28,6 +28,8 @@ class TForm1;
 
 namespace tav {
 
+class VerifyDialog;
+
 // Installs the recorder and the menu item for `form` (called once at
 // start-up). The archive file is TAVELIN_ARCHIVE or the default one.
 void InstallArchive(TForm1& form);
@@ -52,6 +54,8 @@ class ArchiveWindow final : public QDialog {
     void ShowStatistics();
     void VerifyReport();  // asks for a file, shows the result
     void VerifyFile(const QString& path);
+    // The window showing the last verification's result, none before one.
+    VerifyDialog* VerifyResultWindow() const { return verifyDialog_; }
 
     QTabWidget* Tabs() const { return tabs_; }
     QTableWidget* DownloadsTable() const { return downloads_; }
@@ -94,6 +98,7 @@ class ArchiveWindow final : public QDialog {
     std::vector<QPushButton*> buttons_;
     std::vector<archive::FusionHit> hits_;
     bool filling_ = false;
+    VerifyDialog* verifyDialog_ = nullptr;
 };
 
 }  // namespace tav

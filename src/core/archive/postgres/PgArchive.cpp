@@ -118,6 +118,35 @@ std::string KeyArray(const std::vector<std::string>& keys) {
     return out + "}";
 }
 
+// A PostgreSQL array literal of texts that need no escaping (dates, hex),
+// each quoted so that an empty one is an element too.
+std::string QuotedArray(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
+    }
+    return out + "}";
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4U];
+        hex += kHex[static_cast<unsigned char>(c) & 15U];
+    }
+    return hex;
+}
+
+std::string IntArray(const std::vector<std::int64_t>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    return out + "}";
+}
+
 }  // namespace
 
 bool ServerUnreachable(const ArchiveError& error) {
@@ -384,7 +413,7 @@ std::vector<DownloadSummary> PgArchive::ListDownloads() {
     });
 }
 
-std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+std::optional<StoredDownload> PgArchive::ReadEntry(std::int64_t id) {
     return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result r = db_->Exec(
             std::string("SELECT ") + kDownloadColumns + " FROM tavelin.downloads WHERE id = $1",
@@ -392,13 +421,23 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
         if (r.Rows() == 0) {
             return std::nullopt;
         }
-        StoredDownload download = ReadDownload(r, 0);
+        return ReadDownload(r, 0);
+    });
+}
+
+std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+    std::optional<StoredDownload> download = ReadEntry(id);
+    if (!download) {
+        return std::nullopt;
+    }
+    return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result f = db_->Exec(
             "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, "
             "f.c12, f.c13, f.c14, f.c15, f.c16, f.line FROM tavelin.fusions f "
             "WHERE f.download_id = $1 ORDER BY f.position",
             {Param(id)});
-        download.fusions.reserve(static_cast<std::size_t>(f.Rows()));
+        download->fusions.clear();
+        download->fusions.reserve(static_cast<std::size_t>(f.Rows()));
         for (int i = 0; i < f.Rows(); ++i) {
             FusionRecord record;
             record.siteId = f.Bytes(i, 0);
@@ -406,7 +445,7 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
                 record.cells[static_cast<std::size_t>(c)] = f.Bytes(i, 1 + c);
             }
             record.line = f.Bytes(i, 17);
-            download.fusions.push_back(std::move(record));
+            download->fusions.push_back(std::move(record));
         }
         return download;
     });
@@ -490,18 +529,142 @@ std::vector<FusionHit> PgArchive::SearchFusions(const FusionFilter& filter) {
     return QueryFusions(where, values, binary, tail);
 }
 
-std::vector<FusionHit> PgArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
+std::vector<IndexedDownload> PgArchive::DownloadsWithCells(
+    const std::vector<std::string>& cellsKeys) {
     if (cellsKeys.empty()) {
         return {};
     }
-    return QueryFusions("f.cells_key = ANY($1::text[])", {KeyArray(cellsKeys)}, {false}, "");
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT f.cells_key, f.site_id, f.download_id FROM tavelin.fusions f "
+            "WHERE f.cells_key = ANY($1::text[])",
+            {Param(KeyArray(cellsKeys))});
+        std::vector<IndexedDownload> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back({r.Text(i, 0), r.Bytes(i, 1), r.Int(i, 2)});
+        }
+        return found;
+    });
 }
 
-std::vector<FusionHit> PgArchive::FusionsAt(std::string_view dateIso, std::string_view time,
-                                            std::string_view number) {
-    return QueryFusions("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
-                        {std::string(dateIso), std::string(time), std::string(number)},
-                        {false, true, true}, "");
+std::vector<std::pair<std::size_t, std::int64_t>> PgArchive::DownloadsAt(
+    const std::vector<FusionPlace>& places) {
+    if (places.empty()) {
+        return {};
+    }
+    // The time and number are welder bytes: sent as hex, decoded there.
+    std::vector<std::string> dates;
+    std::vector<std::string> times;
+    std::vector<std::string> numbers;
+    for (const FusionPlace& place : places) {
+        dates.push_back(place.dateIso);
+        times.push_back(HexOf(place.time));
+        numbers.push_back(HexOf(place.number));
+    }
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT u.i, f.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
+            "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
+            "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex')",
+            {Param(QuotedArray(dates)), Param(QuotedArray(times)), Param(QuotedArray(numbers))});
+        std::vector<std::pair<std::size_t, std::int64_t>> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.emplace_back(static_cast<std::size_t>(r.Int(i, 0) - 1), r.Int(i, 1));
+        }
+        return found;
+    });
+}
+
+std::vector<std::int64_t> PgArchive::DownloadsContaining(std::string_view text,
+                                                         const std::vector<std::int64_t>& among) {
+    return Retrying([&] {
+        std::vector<Param> params = {Param::Bytes(std::string(text))};
+        std::string sql =
+            "SELECT id FROM tavelin.downloads WHERE kind IN ('table', 'period') "
+            "AND position($1::bytea in bytes) > 0";
+        if (!among.empty()) {
+            sql += " AND id = ANY($2::bigint[])";
+            params.emplace_back(IntArray(among));
+        }
+        pg::Result r = db_->Exec(sql + " ORDER BY id", params);
+        std::vector<std::int64_t> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back(r.Int(i, 0));
+        }
+        return found;
+    });
+}
+
+namespace {
+
+// The server keeps each download's fusion rows under the download itself
+// (download, place), so every row is linked exactly once, by the download
+// that produced it, and no row can lack its download. A row is named by a
+// number made of the two, for check's messages.
+constexpr const char* kRowNumber = "(f.download_id * 1000000 + f.position)";
+const std::string kDerivedColumns =
+    std::string(kRowNumber) +
+    ", f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+    "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+    "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, "
+    "f.download_id, f.position";
+
+DerivedFusion ReadDerived(const pg::Result& r, int row, int first) {
+    DerivedFusion d;
+    d.row = r.Int(row, first);
+    d.index.key = r.Text(row, first + 1);
+    d.typeLine = r.Bytes(row, first + 2);
+    d.record.siteId = r.Bytes(row, first + 3);
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
+        d.record.cells[static_cast<std::size_t>(c)] = r.Bytes(row, first + 4 + c);
+    }
+    d.record.line = r.Bytes(row, first + 20);
+    d.index.cellsKey = r.Text(row, first + 21);
+    d.index.dateIso = r.Text(row, first + 22);
+    d.index.time = r.Bytes(row, first + 23);
+    d.index.number = r.Bytes(row, first + 24);
+    d.index.operatorNr = r.Bytes(row, first + 25);
+    d.index.evaluation = r.Bytes(row, first + 26);
+    d.firstDownload = r.Int(row, first + 27);
+    d.firstPosition = r.Int(row, first + 28);
+    return d;
+}
+
+}  // namespace
+
+std::vector<DerivedLink> PgArchive::LinksOf(std::int64_t download) {
+    return Retrying([&] {
+        pg::Result r =
+            db_->Exec("SELECT f.download_id, f.position, " + std::string(kRowNumber) + ", " +
+                          kDerivedColumns +
+                          " FROM tavelin.fusions f WHERE f.download_id = $1 ORDER BY f.position",
+                      {Param(download)});
+        std::vector<DerivedLink> links;
+        links.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            DerivedLink link{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::nullopt};
+            if (!r.IsNull(i, 3)) {
+                link.fusion = ReadDerived(r, i, 3);
+            }
+            links.push_back(std::move(link));
+        }
+        return links;
+    });
+}
+
+// Every fusion row on the server belongs to its download by key (place
+// and download together are the row's key, the download a foreign key), so
+// no row is linked to no download and no link names a download that is not
+// there.
+std::vector<DerivedFusion> PgArchive::UnlinkedFusions() {
+    return {};
+}
+
+std::vector<DerivedLink> PgArchive::StrayLinks() {
+    return {};
 }
 
 std::vector<std::string> PgArchive::ChainPcIds() {

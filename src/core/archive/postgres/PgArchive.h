@@ -113,9 +113,17 @@ class PgArchive final : public Archive {
     std::optional<StoredDownload> ShowDownload(std::int64_t id) override;
     std::optional<StoredDownload> ShowDownloadByUid(std::string_view uid) override;
     std::vector<FusionHit> SearchFusions(const FusionFilter& filter) override;
-    std::vector<FusionHit> FusionsByCells(const std::vector<std::string>& cellsKeys) override;
-    std::vector<FusionHit> FusionsAt(std::string_view dateIso, std::string_view time,
-                                     std::string_view number) override;
+    // The integrity queries (check and verify).
+    std::optional<StoredDownload> ReadEntry(std::int64_t id) override;
+    std::vector<IndexedDownload> DownloadsWithCells(
+        const std::vector<std::string>& cellsKeys) override;
+    std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
+        const std::vector<FusionPlace>& places) override;
+    std::vector<std::int64_t> DownloadsContaining(std::string_view text,
+                                                  const std::vector<std::int64_t>& among) override;
+    std::vector<DerivedLink> LinksOf(std::int64_t download) override;
+    std::vector<DerivedFusion> UnlinkedFusions() override;
+    std::vector<DerivedLink> StrayLinks() override;
     std::vector<std::string> ChainPcIds() override;
     std::vector<ChainEntry> ChainEntries(std::string_view pcId) override;
     std::optional<ChainHead> ChainHeadOf(std::string_view pcId) override;
