@@ -472,6 +472,14 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     QVERIFY(panel0->width() < 400);
     QVERIFY(panel1->width() >= panel1->minimumSizeHint().width());
     QCOMPARE(form.StatusTotals->width(), form.StatusTotals->sizeHint().width());
+    // The connected welder's panel stays whole too, in the longer Polish
+    // words; the two panels give way.
+    form.InterfaceLanguage = 0;
+    form.ApplyInterfaceLanguage();
+    form.ShowConnectedWelder("COM3", "Welder ZT-400 v2.1");
+    QTRY_COMPARE(form.StatusWelder->width(), form.StatusWelder->sizeHint().width());
+    QCOMPARE(form.StatusTotals->width(), form.StatusTotals->sizeHint().width());
+    QVERIFY(panel0->width() > 0 && panel1->width() > 0);
 }
 
 void TestMainWindow::everyLanguageTextReachesItsControl() {

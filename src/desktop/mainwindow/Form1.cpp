@@ -416,7 +416,7 @@ void TForm1::BuildControls() {
     StatusWelder = new QLabel(StatusBar);
     StatusWelder->setObjectName(QStringLiteral("StatusWelder"));
     StatusWelder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusWelder->setMinimumWidth(1);
+    // Never cut short: the panels before it give way first (StatusPanel).
     StatusWelder->hide();
     StatusBar->addWidget(StatusWelder);
     // The mark of incomplete data (a cancelled or cut-off download).

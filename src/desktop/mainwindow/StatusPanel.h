@@ -1,6 +1,7 @@
 // A panel of the main window's status bar with a width of its design: as
-// wide as designed while the status bar has room, narrower (down to its
-// text) when the window is too narrow for it and the panels beside it.
+// wide as designed while the status bar has room, narrower when the window
+// is too narrow for it and the panels beside it (the welder's name and the
+// totals stay whole; these panels' own text is cut short at last).
 #pragma once
 
 #include <algorithm>
@@ -21,7 +22,14 @@ class StatusPanel final : public QLabel {
         return hint;
     }
 
+    QSize minimumSizeHint() const override {
+        QSize least = QLabel::minimumSizeHint();
+        least.setWidth(std::min(least.width(), fontMetrics().averageCharWidth() * kLeastChars));
+        return least;
+    }
+
   private:
+    static constexpr int kLeastChars = 6;
     int designWidth_;
 };
 
