@@ -96,8 +96,10 @@ class TestFailedFusions : public QObject {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("notAccepted");
         QTest::addColumn<QString>("withError");
-        QTest::newRow("English") << 1 << "Fusion not accepted" << "Fusion with an error";
-        QTest::newRow("Polish") << 0 << "Zgrzew niezaakceptowany" << "Zgrzew z błędem";
+        QTest::newRow("English") << 1 << "Fusion not accepted"
+                                 << "Fusion with an error";
+        QTest::newRow("Polish") << 0 << "Zgrzew niezaakceptowany"
+                                << "Zgrzew z błędem";
     }
     void rowsMarkedWithoutColourAlone() {
         QFETCH(int, language);
@@ -110,21 +112,17 @@ class TestFailedFusions : public QObject {
         QVERIFY(!form.Grid->verticalHeader()->isHidden());
 
         const QString header[] = {"+", kMark + "-", kMark + "1", "+", kMark + "3", kMark + "2", ""};
-        const QString meaning[] = {"",
-                                   notAccepted + " (-)",
-                                   withError + " (1)",
-                                   "",
-                                   withError + " (3)",
-                                   withError + " (2)",
+        const QString meaning[] = {"", notAccepted + " (-)", withError + " (1)",
+                                   "", withError + " (3)",   withError + " (2)",
                                    ""};
         for (int i = 0; i < 7; ++i) {
             const int row = i + 1;
             const bool failed = !meaning[i].isEmpty();
             QCOMPARE(Header(form, row, Qt::DisplayRole).toString(), header[i]);
             QCOMPARE(Header(form, row, Qt::AccessibleTextRole).toString(), meaning[i]);
-            QCOMPARE(Data(form, tav::records::kEvaluationColumn, row, Qt::AccessibleTextRole)
-                         .toString(),
-                     meaning[i]);
+            QCOMPARE(
+                Data(form, tav::records::kEvaluationColumn, row, Qt::AccessibleTextRole).toString(),
+                meaning[i]);
             for (int col : {0, 5, tav::records::kEvaluationColumn}) {
                 const QVariant ground = Data(form, col, row, Qt::BackgroundRole);
                 QCOMPARE(ground.isValid(), failed);
@@ -145,7 +143,7 @@ class TestFailedFusions : public QObject {
         form.InterfaceLanguage = static_cast<std::uint8_t>(1 - language);
         form.ApplyInterfaceLanguage();
         const QString other = language == 1 ? QStringLiteral("Zgrzew niezaakceptowany (-)")
-                                             : QStringLiteral("Fusion not accepted (-)");
+                                            : QStringLiteral("Fusion not accepted (-)");
         QCOMPARE(Header(form, 2, Qt::AccessibleTextRole).toString(), other);
 
         // An edit that accepts the fusion takes its mark away at once.
