@@ -103,6 +103,16 @@ inline Faults Silent() {
     f.silent = true;
     return f;
 }
+inline Faults Runaway(std::size_t extraRecords) {
+    Faults f;
+    f.runawayRecords = extraRecords;
+    return f;
+}
+inline Faults EndlessLine(std::size_t bytes) {
+    Faults f;
+    f.endlessLineBytes = bytes;
+    return f;
+}
 inline Faults Talker() {
     Faults f;
     f.talker = true;
