@@ -416,6 +416,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     tav::SettingsRecordBytes SettingsRecord{};
     // The line positions of the tag search in Memo1.
     tav::reports::TagCursors TagCursors;
+    // The temporary reports this run wrote (absolute paths).
+    QStringList temporaryReports_;
     // The lines of the report file being read (Windows-1250 bytes).
     std::vector<std::string> Memo1;
     // The save and open dialogs' filters and filter indexes.
@@ -482,6 +484,12 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // ---- printing and preview (src/desktop/mainwindow/Form1Printing.cpp)
     // Prints the lines of the text view on Printer, page by page.
     void PrintPulpitLines();
+    // Writes the temporary report `name` ("~tmp.html" or "~tmp.htm") as
+    // WriteReportFile does, and remembers it: the copies a run wrote are
+    // deleted when the run ends (RemoveTemporaryReports, from the
+    // destructor).
+    std::uint8_t WriteTemporaryReport(const char* name);
+    void RemoveTemporaryReports();
     // The table's preview in the desktop's browser, through the temporary
     // report ("~tmp.html", then "~tmp.htm"). Opened: a program took it.
     // NotWritten: a temporary report could not be written (the writer has
