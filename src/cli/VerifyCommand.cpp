@@ -58,8 +58,7 @@ int CmdVerify(const Options& o, Reporter& r) {
         auto a = OpenAnsweringArchive(o, r);
         result = archive::VerifyGrid(*a, grid);
     } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(msg::kArchiveError) + e.what());
-        return kExitUnexpected;
+        return ArchiveFailure(e, o, r);
     }
     const auto& headings = records::ColumnHeadings()[text::TextLanguage(r.Lang())];
     if (o.Has("--json")) {
