@@ -20,6 +20,20 @@ char Filtered(std::uint8_t byte) {
     return value < 32 || value > 124 ? ' ' : static_cast<char>(byte);
 }
 
+// The caller's sink, with the lines counted for the bound on lines.
+class CountingSink final : public TextLineSink {
+  public:
+    explicit CountingSink(TextLineSink& sink) : sink_(sink) {}
+    void AddLine(std::string_view line) override {
+        ++lines;
+        sink_.AddLine(line);
+    }
+    std::int32_t lines = 0;
+
+  private:
+    TextLineSink& sink_;
+};
+
 }  // namespace
 
 std::string_view TextDownloadTemplate(TextDownloadKind kind) {
@@ -52,10 +66,17 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
 }
 
 TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                  std::string& lineAccumulator, TextLineSink& sink) {
+                                  std::string& lineAccumulator, TextLineSink& sink,
+                                  const ReceptionLimits& limits) {
     const bool allFusions = kind == TextDownloadKind::AllFusions;
     const std::uint32_t limit = allFusions ? kAllFusionsSilenceMs : kWholeMemorySilenceMs;
     lineAccumulator.clear();
+    ReceptionMeter meter(limits);
+    CountingSink counting(sink);
+    const auto bound = [&sink](Overrun what) {
+        sink.BoundReached(what);
+        return TextReceptionEnd::Overrun;
+    };
     std::uint32_t silenceMark = GetTickCount();
     for (;;) {
         if (sink.Cancelled()) {
@@ -72,9 +93,19 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
             CurrentClock().Sleep(kWaitSliceMs);
         } else {
             const unsigned got = port.ReadBuffer(rx.data(), n);
-            if (AssembleTextLines(kind, rx.data(), got, lineAccumulator, sink)) {
+            if (AssembleTextLines(kind, rx.data(), got, lineAccumulator, counting)) {
                 silenceMark = GetTickCount();
             }
+            Overrun what = meter.Take(rx.data(), got);
+            if (what == Overrun::None) {
+                what = meter.Lines(counting.lines);
+            }
+            if (what != Overrun::None) {
+                return bound(what);
+            }
+        }
+        if (meter.Elapsed() != Overrun::None) {
+            return bound(Overrun::Duration);
         }
         if (!allFusions && TicksSince(silenceMark) > limit) {
             return TextReceptionEnd::Silence;
@@ -83,7 +114,8 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
 }
 
 TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                 std::string& lineAccumulator, TextLineSink& sink) {
+                                 std::string& lineAccumulator, TextLineSink& sink,
+                                 const ReceptionLimits& limits) {
     const Frame frame = MakeFrame(TextDownloadTemplate(kind));
     DownloadWatch watch(port,
                         kind == TextDownloadKind::WholeMemory ? link::DownloadKind::Memory
@@ -91,8 +123,9 @@ TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind
                         frame);
     SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
-    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
+    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink, limits);
     watch.Ended(end == TextReceptionEnd::Cancelled ? link::DownloadEnd::Cancelled
+                : end == TextReceptionEnd::Overrun ? link::DownloadEnd::Overrun
                                                    : link::DownloadEnd::Complete);
     return end;
 }

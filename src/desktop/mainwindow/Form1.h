@@ -449,17 +449,18 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     void PrepareTableDownload();
     // Sends `frame` and receives the table into the window (the shared
     // download routine), showing the table and its tools at the reception
-    // start.
+    // start; bounded for the `announced` record count (-1: not asked).
     tav::records::ReceptionEnd RunWindowTableDownload(const tav::link::Frame& frame,
-                                                      bool allRecords,
+                                                      bool allRecords, int announced,
                                                       tav::records::TableLineSink& sink);
     // RunWindowTableDownload, or nothing when the link to the welder was
     // lost on the way (other port errors pass through).
     std::optional<tav::records::ReceptionEnd> RunStoppableTableDownload(
-        const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink);
-    // A table download that ended early (cancelled, or the link lost): the
-    // rows received as a saveable, incomplete table; a lost link also ends
-    // the connection.
+        const tav::link::Frame& frame, bool allRecords, int announced,
+        tav::records::TableLineSink& sink);
+    // A table download that ended early (cancelled, cut at a bound, or the
+    // link lost): the rows received as a saveable, incomplete table; a lost
+    // link also ends the connection.
     void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
