@@ -585,17 +585,17 @@ void TestReportReader::reportWithCarriageReturnsOnly() {
 // bounded number of times and gives every row, the missing cell empty.
 void TestReportReader::rowsLackingACellTagReadInLinearWork() {
     const std::vector<std::string> report = ReportLines(LetteredTable({"A"}));
-    std::vector<std::string> lines(report.begin(),
-                                   report.begin() + static_cast<std::ptrdiff_t>(
-                                                        LineWith(report, "<!lokA/lok>")));
+    std::vector<std::string> lines(
+        report.begin(),
+        report.begin() + static_cast<std::ptrdiff_t>(LineWith(report, "<!lokA/lok>")));
     constexpr int kRows = 50000;
     const auto& tags = tav::reports::kCellTags;
     for (int r = 0; r < kRows; ++r) {
         const std::string value = std::to_string(r);
         lines.push_back("<!lok" + value + "/lok>");
         for (std::size_t c = 1; c + 1 < tags.size(); ++c) {
-            lines.push_back("<" + std::string(tags[c]) + ">" + value + "</" +
-                            std::string(tags[c]) + ">");
+            lines.push_back("<" + std::string(tags[c]) + ">" + value + "</" + std::string(tags[c]) +
+                            ">");
         }
     }
     const HtmlImportResult imported = Import(lines);
@@ -608,9 +608,8 @@ void TestReportReader::rowsLackingACellTagReadInLinearWork() {
         QCOMPARE(row[16], std::string());
     }
     QVERIFY2(imported.SearchWork <= 40 * lines.size(),
-             qPrintable(QString("%1 line looks for %2 lines")
-                            .arg(imported.SearchWork)
-                            .arg(lines.size())));
+             qPrintable(
+                 QString("%1 line looks for %2 lines").arg(imported.SearchWork).arg(lines.size())));
 }
 
 QTEST_GUILESS_MAIN(TestReportReader)
