@@ -12,6 +12,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "core/platform/StopRequest.h"
 
 namespace tav::cli {
 namespace {
@@ -265,6 +266,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
         }
         const Command& command = CheckCommand(o);
         const int status = command.run(o, r);
+        // A signal after the download (its output is whole or not there).
+        if (const int signal = StopSignal(); signal != 0) {
+            return kExitSignalBase + signal;
+        }
         // A result that could not be printed (a full disk behind stdout) is
         // a failure too.
         console.out.flush();

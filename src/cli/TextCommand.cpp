@@ -3,6 +3,7 @@
 #include "cli/ArchiveSupport.h"
 #include "cli/ServerSupport.h"
 #include "core/link/TextReception.h"
+#include "core/platform/StopRequest.h"
 #include "core/reports/TextReport.h"
 
 namespace tav::cli {
@@ -18,7 +19,9 @@ The download is stored in the archive as every download is (--archive FILE
 chooses the archive; see 'download --help'). Exit status 7 when the link
 fails, or the welder sends more than a download takes (a line without an
 end, too many lines, too much, too long): the file is written only with
---keep-partial.
+--keep-partial. SIGINT (Ctrl+C) or SIGTERM stops the download, which is
+stored as interrupted; exit status 128 + the signal (130, 143), the file only
+with --keep-partial.
 )",
     R"(Użycie: tavelin-cli text [--port COMn] [--memory] [--force] [--keep-partial] -o PLIK
 
@@ -29,6 +32,9 @@ Pobranie jest zapisywane w archiwum jak każde pobranie (--archive PLIK
 wybiera archiwum; zob. 'download --help'). Kod wyjścia 7 przy awarii łącza
 albo gdy zgrzewarka wysyła więcej, niż mieści pobieranie (linię bez końca,
 za dużo linii, za dużo danych, za długo): plik tylko z --keep-partial.
+SIGINT (Ctrl+C) lub SIGTERM zatrzymuje pobieranie, zapisywane jako
+przerwane; kod wyjścia 128 + numer sygnału (130, 143), plik tylko z
+--keep-partial.
 )"};
 
 // Collects the lines of a text download.
@@ -58,6 +64,7 @@ int CmdText(const Options& o, Reporter& r) {
     }
     const StoreDownloads storing(o, r);
     const SendToServer sending(o, r);
+    const SignalsEndDownload signals;
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -84,6 +91,10 @@ int CmdText(const Options& o, Reporter& r) {
     } catch (const ECommError& e) {
         r.Message(r.T(msg::kLinkFailed) + PortErrorText(e, r.Lang()));
         return partial(kExitLinkFailed);
+    }
+    if (end == link::TextReceptionEnd::Interrupted) {
+        r.Message(InterruptedMessage(r));
+        return partial(kExitSignalBase + StopSignal());
     }
     if (end == link::TextReceptionEnd::Overrun) {
         r.Message(link::OverrunMessage(

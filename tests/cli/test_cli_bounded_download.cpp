@@ -1,15 +1,19 @@
-// tavelin-cli against a welder that does not stop: a runaway welder that
-// announces its 8 records and then sends thousands, and a memory dump that
-// is one line without an end. Each ends the download at once with what was
-// received stored in the archive ("overrun"), nothing half-made on the disk
-// and the program's memory bounded.
+// tavelin-cli against a welder that does not stop, and against a signal: a
+// runaway welder that announces its 8 records and then sends thousands, a
+// memory dump that is one line without an end, and SIGINT or SIGTERM in the
+// middle of a download. Each ends the download at once with what was
+// received stored in the archive ("overrun" or "interrupted"), nothing
+// half-made on the disk and the program's memory bounded.
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <memory>
@@ -81,6 +85,8 @@ class CliBoundsTest : public QObject {
 
     void runawayWelderIsCut();
     void lineWithoutEndIsCut();
+    void signalEndsTheDownload_data();
+    void signalEndsTheDownload();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -156,6 +162,71 @@ void CliBoundsTest::lineWithoutEndIsCut() {
     const qint64 bytes = QJsonDocument::fromJson(shown.out).object()["bytes"].toInteger();
     QVERIFY2(bytes > 64 * 1024 && bytes < 256 * 1024, qPrintable(QString::number(bytes)));
     QVERIFY2(LargestChildMiB() < 100, qPrintable(QString::number(LargestChildMiB())));
+}
+
+void CliBoundsTest::signalEndsTheDownload_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("keepPartial");
+    QTest::newRow("SIGINT, table") << int(SIGINT) << "download" << false;
+    QTest::newRow("SIGTERM, table, --keep-partial") << int(SIGTERM) << "download" << true;
+    QTest::newRow("SIGTERM, text") << int(SIGTERM) << "text" << false;
+}
+
+// A signal in the middle of a download at the line's real rate: the process
+// ends with 128 + the signal's number, the download is stored as
+// interrupted with what had arrived, and no report (or with --keep-partial
+// the whole partial report) and no temporary file is left.
+void CliBoundsTest::signalEndsTheDownload() {
+    QFETCH(int, signal);
+    QFETCH(QString, command);
+    QFETCH(bool, keepPartial);
+    SimHarness::Options options = Welder(true);
+    options.records = tav::sim::GenerateRecords({.count = 200, .sites = 2});
+    SimHarness sim(options);
+
+    const QString out = Path(command == "text" ? "report.txt" : "report.htm");
+    QStringList args{command, "-o", out};
+    if (keepPartial) {
+        args << "--keep-partial";
+    }
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVELIN_ARCHIVE", Path("archive.sqlite"));
+    process.setProcessEnvironment(env);
+    process.start(tav::test::CliProgram(), args);
+    QVERIFY(process.waitForStarted());
+    // The frame has gone out and some lines have come (12 a second).
+    QTRY_VERIFY_WITH_TIMEOUT(sim.Welder().Received("TZC"), 20000);
+    QTest::qWait(2500);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(10000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(err.contains(signal == SIGINT ? "Download interrupted (SIGINT)."
+                                           : "Download interrupted (SIGTERM)."),
+             err);
+
+    const QJsonArray stored = Stored();
+    QCOMPARE(stored.size(), 1);
+    const QJsonObject entry = stored[0].toObject();
+    QCOMPARE(entry["ended"].toString(), QString("interrupted"));
+    const int received = entry["received"].toInt();
+    QVERIFY2(received > 0 && received < 200, qPrintable(QString::number(received)));
+
+    if (keepPartial) {
+        QCOMPARE(Files(), QStringList{QFileInfo(out).fileName()});
+        std::vector<std::string> lines;
+        QVERIFY(tav::reports::LoadFileLines(out.toStdString(), lines));
+        tav::reports::TagCursors cursors;
+        QCOMPARE(static_cast<int>(tav::reports::ImportHtmlReport(lines, cursors, 1).Rows.size()),
+                 received);
+    } else {
+        QCOMPARE(Files(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(CliBoundsTest)

@@ -79,6 +79,9 @@ class TableFaults : public FaultTest {
                     case ReceptionEnd::Overrun:
                         outcome = "overrun";
                         break;
+                    case ReceptionEnd::Interrupted:
+                        outcome = "interrupted";
+                        break;
                 }
             } catch (const ECommError& e) {
                 QCOMPARE(e.Failure(), CommFailure::Read);  // the table download reads byte by byte

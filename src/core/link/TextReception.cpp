@@ -4,6 +4,7 @@
 
 #include "core/link/CommPort.h"
 #include "core/link/DownloadWatch.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 
 namespace tav::link {
@@ -82,6 +83,9 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
         if (sink.Cancelled()) {
             return TextReceptionEnd::Cancelled;
         }
+        if (StopSignal() != 0) {
+            return TextReceptionEnd::Interrupted;
+        }
         const unsigned n = std::min<unsigned>(port.BytesWaiting(), kRxBufferSize);
         if (n == 0) {
             const std::uint32_t silent = TicksSince(silenceMark);
@@ -124,9 +128,10 @@ TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind
     SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
     const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink, limits);
-    watch.Ended(end == TextReceptionEnd::Cancelled ? link::DownloadEnd::Cancelled
-                : end == TextReceptionEnd::Overrun ? link::DownloadEnd::Overrun
-                                                   : link::DownloadEnd::Complete);
+    watch.Ended(end == TextReceptionEnd::Cancelled     ? link::DownloadEnd::Cancelled
+                : end == TextReceptionEnd::Overrun     ? link::DownloadEnd::Overrun
+                : end == TextReceptionEnd::Interrupted ? link::DownloadEnd::Interrupted
+                                                       : link::DownloadEnd::Complete);
     return end;
 }
 

@@ -46,8 +46,9 @@ class TextLineSink {
 };
 
 // How a text reception ended: the welder fell silent for the kind's limit,
-// the sink asked to stop, or a bound was reached (the sink heard which).
-enum class TextReceptionEnd { Silence, Cancelled, Overrun };
+// the sink asked to stop, a bound was reached (the sink heard which), or a
+// signal asked the program to stop (core/platform/StopRequest.h).
+enum class TextReceptionEnd { Silence, Cancelled, Overrun, Interrupted };
 
 // The frame of a kind.
 std::string_view TextDownloadTemplate(TextDownloadKind kind);

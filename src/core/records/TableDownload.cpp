@@ -40,6 +40,8 @@ link::DownloadEnd EndOf(ReceptionEnd end) {
             return link::DownloadEnd::Cancelled;
         case ReceptionEnd::Overrun:
             return link::DownloadEnd::Overrun;
+        case ReceptionEnd::Interrupted:
+            return link::DownloadEnd::Interrupted;
     }
     return link::DownloadEnd::Interrupted;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/link/CommPort.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 #include "core/records/RecordTable.h"
 
@@ -64,6 +65,9 @@ ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSin
         sink.Pump();
         if (sink.Cancelled()) {
             return ReceptionEnd::Cancelled;
+        }
+        if (StopSignal() != 0) {
+            return ReceptionEnd::Interrupted;
         }
     }
 }

@@ -46,7 +46,8 @@ class TableLineSink {
 };
 
 // Overrun: a bound of the reception was reached (the sink heard which).
-enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled, Overrun };
+// Interrupted: a signal asked the program to stop (core/platform/StopRequest.h).
+enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled, Overrun, Interrupted };
 
 // The line assembly of the receive loop, without the port, over the receive
 // buffer: bytes other than CR and LF are stored (an overlong line wraps to
@@ -65,7 +66,7 @@ class TableLineAssembler {
 };
 
 // Runs from the reception start (write position 0) to the end of data, the
-// no-data line, silence or a bound of `limits`. Port errors (ECommError)
+// no-data line, silence, a bound of `limits` or a signal to stop. Port errors (ECommError)
 // pass through.
 ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSink& sink,
                                const link::ReceptionLimits& limits = {});
