@@ -323,6 +323,13 @@ void TForm1::SBPobierzCaloscClick() {
             tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
             return;
         }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            return;
+        }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
@@ -400,6 +407,13 @@ void TForm1::SBPobierzOkresClick() {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
             tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {

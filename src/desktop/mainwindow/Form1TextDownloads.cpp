@@ -222,7 +222,8 @@ void TForm1::RunTextDownload(bool wholeMemory) {
     // A line without its line end is not shown.
     LineAccumulator.clear();
     const bool cut = end == tav::link::TextReceptionEnd::Cancelled ||
-                     end == tav::link::TextReceptionEnd::Overrun;
+                     end == tav::link::TextReceptionEnd::Overrun ||
+                     end == tav::link::TextReceptionEnd::Interrupted;
     if (linkLost || cut) {
         // What arrived stays, can be saved and counts as changed.
         if (sink.Lines() > 0) {
@@ -237,6 +238,8 @@ void TForm1::RunTextDownload(bool wholeMemory) {
         if (linkLost) {
             LoseLink();
             tav::text::ShowCounts(*this, Id::LinkLostLines, tav::MsgKind::Error, sink.Lines());
+        } else if (end == tav::link::TextReceptionEnd::Interrupted) {
+            // The program is ending (a signal): nothing is shown.
         } else if (end == tav::link::TextReceptionEnd::Overrun) {
             tav::text::ShowOverrun(*this, sink.Bound(), false, sink.Lines());
         } else {
