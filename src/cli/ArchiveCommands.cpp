@@ -494,8 +494,7 @@ int CmdArchive(const Options& o, Reporter& r) {
         auto a = OpenAnsweringArchive(o, r);
         return sub->run(o, r, *a);
     } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(msg::kArchiveError) + e.what());
-        return kExitUnexpected;
+        return ArchiveFailure(e, o, r, sub->name == "check");
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "core/platform/StopRequest.h"
 
 namespace tav::cli {
 namespace {
@@ -45,7 +46,7 @@ Exit status: 0 done, 1 unexpected error, 2 wrong usage, 3 no welder answered,
 4 records or header lines missing (the report is still written), 5 the output
 file cannot be written, 6 not a fusion report, 7 the link failed during the
 command, 8 verify: the report differs from the archive, 9 archive check: the
-archive was changed.
+archive was changed or is damaged, 10 there is no archive yet.
 
 Run 'tavelin-cli COMMAND --help' for the options of a command.
 )";
@@ -77,7 +78,8 @@ Kod wyjścia: 0 gotowe, 1 nieoczekiwany błąd, 2 błędne użycie, 3 zgrzewarka
 odpowiada, 4 brak części zgrzewów lub linii nagłówka (raport jest zapisany),
 5 nie można zapisać pliku wynikowego, 6 to nie jest raport zgrzewania,
 7 awaria łącza w trakcie polecenia, 8 verify: raport niezgodny z archiwum,
-9 archive check: archiwum zostało zmienione.
+9 archive check: archiwum zostało zmienione lub jest uszkodzone, 10 nie ma
+jeszcze archiwum.
 
 Opcje polecenia: tavelin-cli POLECENIE --help
 )";
@@ -268,6 +270,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
         }
         const Command& command = CheckCommand(o);
         const int status = command.run(o, r);
+        // A signal after the download (its output is whole or not there).
+        if (const int signal = StopSignal(); signal != 0) {
+            return kExitSignalBase + signal;
+        }
         // A result that could not be printed (a full disk behind stdout) is
         // a failure too.
         console.out.flush();

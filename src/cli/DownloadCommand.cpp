@@ -5,6 +5,7 @@
 #include "cli/ServerSupport.h"
 #include "core/link/TextReception.h"
 #include "core/platform/Cp1250.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 #include "core/records/RecordTable.h"
 #include "core/records/TableDownload.h"
@@ -42,7 +43,11 @@ HTML name lacks it).
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
-during the download (the report is written only with --keep-partial).
+during the download, or the welder sends more than a download takes (more
+records than it announced, a line without an end, too much, too long): the
+report is written only with --keep-partial. SIGINT (Ctrl+C) or SIGTERM stops
+the download, which is stored as interrupted; exit status 128 + the signal
+(130, 143), the report only with --keep-partial.
 )",
     R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD]
                             [--company NAZWA] [--force] [--keep-partial]
@@ -71,7 +76,11 @@ nazwy bez ".txt" dopisywane jest ".txt", do nazwy HTML bez ".htm" - ".htm").
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
-trakcie pobierania (raport tylko z --keep-partial).
+trakcie pobierania albo gdy zgrzewarka wysyła więcej, niż mieści pobieranie
+(więcej zgrzewów, niż zapowiedziała, linię bez końca, za dużo, za długo):
+raport tylko z --keep-partial. SIGINT (Ctrl+C) lub SIGTERM zatrzymuje
+pobieranie, zapisywane jako przerwane; kod wyjścia 128 + numer sygnału
+(130, 143), raport tylko z --keep-partial.
 )"};
 
 // the window applies it to its grid.
@@ -99,6 +108,9 @@ class TableCollector final : public records::TableLineSink {
             r_.Progress(r_.T(msg::kRecordsReceived) + std::to_string(shown_));
         }
     }
+    void BoundReached(link::Overrun what) override { bound = what; }
+
+    link::Overrun bound = link::Overrun::None;
 
   private:
     TableData& data_;
@@ -137,6 +149,7 @@ int CmdDownload(const Options& o, Reporter& r) {
 
     const StoreDownloads storing(o, r);
     const SendToServer sending(o, r);
+    const SignalsEndDownload signals;
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -155,10 +168,11 @@ int CmdDownload(const Options& o, Reporter& r) {
             r.Message(r.T(Id::WelderNotResponding));
             return kExitNoWelder;
         }
+        // The period's records are some of those the welder holds.
         end = records::RunTableDownload(
             l.port, l.rx, periodFrame ? *periodFrame : link::MakeFrame(link::kAllRecordsTemplate),
             period ? records::TableDownloadKind::Period : records::TableDownloadKind::AllRecords,
-            state, data.grid, collector);
+            state, data.grid, collector, {}, link::TableLimits(announced));
     } catch (const ECommError& e) {
         r.Message(r.T(msg::kLinkFailed) + PortErrorText(e, r.Lang()));
         end = records::ReceptionEnd::Silence;
@@ -174,20 +188,28 @@ int CmdDownload(const Options& o, Reporter& r) {
     };
     const std::string received = r.T(msg::kRecordsReceived) + std::to_string(state.RecordsParsed);
 
-    if (end == records::ReceptionEnd::Silence) {
-        if (announced != -2) {
+    if (end == records::ReceptionEnd::Silence || end == records::ReceptionEnd::Overrun ||
+        end == records::ReceptionEnd::Interrupted) {
+        const int status = end == records::ReceptionEnd::Interrupted
+                               ? kExitSignalBase + StopSignal()
+                               : kExitLinkFailed;
+        if (end == records::ReceptionEnd::Interrupted) {
+            r.Message(InterruptedMessage(r));
+        } else if (end == records::ReceptionEnd::Overrun) {
+            r.Message(link::OverrunMessage(collector.bound, true, state.RecordsParsed, r.Lang()));
+        } else if (announced != -2) {
             r.Message(r.T(Id::WelderNotResponding) + " (" + r.T(msg::kWelderFellSilent) + ")");
         }
         r.Message(received);
         if (!o.keepPartial) {
             r.Message(r.T(msg::kPartialNotWritten));
-            return kExitLinkFailed;
+            return status;
         }
         DropOpenRow(data.grid);
         if (WriteOutput(out, o, finish(), r) == kExitOk) {
             r.Message(r.T(msg::kPartialWritten) + out.path);
         }
-        return kExitLinkFailed;
+        return status;
     }
     if (end == records::ReceptionEnd::NoData) {
         if (period) {

@@ -25,10 +25,14 @@ int ExportRowCount(const records::GridData& grid);
 // A byte-order mark, one header row with the 17 column headings of the
 // report's language, then one row per record. Fields are separated by commas
 // and lines end in CR LF; a field holding a comma, a double quote, CR or LF
-// is enclosed in double quotes with its quotes doubled (RFC 4180).
+// is enclosed in double quotes with its quotes doubled (RFC 4180). Cells that
+// could start a formula are written as CsvField says.
 std::string WriteCsvReport(const reports::ReportSnapshot& report);
 
-// One field as written into a CSV line.
+// One field as written into a CSV line. A cell a spreadsheet would take for
+// a formula (one beginning, behind any blanks, with '=', '+', '-', '@', a tab
+// or CR; the welder's evaluation codes "+" and "-" among them) gets a
+// leading "'", unless it is a plain number ("-5", " +3.5", "12,5").
 std::string CsvField(std::string_view utf8);
 
 // An object with the header fields (company, typeLine, downloadTime,

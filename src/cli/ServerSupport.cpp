@@ -144,7 +144,7 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
     bool waiting = false;
     if (path) {
         try {
-            archive::SqliteArchive local(*path);
+            archive::SqliteArchive local(*path, archive::OpenMode::Read);
             waiting = archive::LocalSendState(local, *server).pending > 0;
         } catch (const archive::ArchiveError&) {
             waiting = false;  // said by the local archive's own commands

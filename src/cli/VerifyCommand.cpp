@@ -41,8 +41,7 @@ int CmdVerify(const Options& o, Reporter& r) {
         auto a = OpenAnsweringArchive(o, r);
         result = archive::VerifyReport(*a, *report);
     } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(msg::kArchiveError) + e.what());
-        return kExitUnexpected;
+        return ArchiveFailure(e, o, r);
     }
     r.Raw(o.Has("--json") ? archive::VerifyJson(result, r.Lang())
                           : archive::VerifyText(result, r.Lang()));

@@ -21,6 +21,7 @@
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtPlatformService.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/platform/TerminationWatch.h"
 
 int main(int argc, char* argv[]) {
     const tav::StartOptions options =
@@ -96,8 +97,14 @@ int main(int argc, char* argv[]) {
                 form->RunCommand([form, path] { form->OpenReportFile(path); });
             });
         }
-        QApplication::exec();
-        return 0;
+        // SIGTERM (the session logs out) or SIGINT: a running download ends
+        // at once and is stored with what came, every event loop (modal
+        // windows too) ends, and the windows go as at any end of the run
+        // (downloads still waiting for the archive kept in their file). The
+        // program then ends with 128 + the signal's number.
+        const tav::TerminationWatch termination(
+            [](int signal) { QCoreApplication::exit(128 + signal); });
+        return QApplication::exec();
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {

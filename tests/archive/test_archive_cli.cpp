@@ -444,8 +444,9 @@ class ArchiveCliTest : public QObject {
     }
 
     // Storing never changes a download: an archive that cannot be written is
-    // one warning (the file is written, exit 0); a damaged archive is set
-    // aside and a new one started; TAVELIN_ARCHIVE=off stores nothing.
+    // one warning (the file is written, exit 0); a file that is no archive
+    // is refused and left as it is; a damaged archive is set aside and a new
+    // one started; TAVELIN_ARCHIVE=off stores nothing.
     void storingFailuresLeaveTheDownloadAlone() {
         SimHarness sim(WithRecords(SmallStore()));
         qputenv("TAVELIN_ARCHIVE", Path("no/such/dir/\x01/x").toUtf8());
@@ -457,10 +458,21 @@ class ArchiveCliTest : public QObject {
         QVERIFY(QFile::exists(Path("w.htm")));
         QCOMPARE(r.err.count("Warning: the download was not stored in the archive"), 1);
 
+        UseArchive("foreign.sqlite");
+        QFile foreign(archive_);
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write(QByteArray(3000, 'z'));
+        foreign.close();
+        r = Run({"download", "--port", "COM3", "-o", "f.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("is not a Tavelin archive"), r.err);
+        QCOMPARE(ReadAll(archive_), QByteArray(3000, 'z'));
+        QVERIFY(QDir(dir_->path()).entryList({"foreign.sqlite?*"}).isEmpty());
+
         UseArchive("damaged.sqlite");
         QFile damaged(archive_);
         QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(3000, 'z'));
+        damaged.write(QByteArray("SQLite format 3", 16) + QByteArray(3000, 'z'));
         damaged.close();
         r = Run({"download", "--port", "COM3", "-o", "d.htm"});
         QCOMPARE(r.status, 0);
@@ -501,6 +513,7 @@ class ArchiveCliTest : public QObject {
     void usageErrors() {
         QFETCH(QStringList, args);
         UseArchive("u.sqlite");
+        { tav::archive::SqliteArchive created(archive_.toStdString()); }
         const CliResult r = Run(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.out.isEmpty());

@@ -1,6 +1,7 @@
 // The archive engine and the logic above it on a real SQLite file: storing a
 // download (bytes, chain, fusions once), the migration from an empty file, a
-// damaged file set aside, a newer schema refused, storing from two
+// damaged file set aside, a file that is no archive and a newer schema
+// refused, storing from two
 // connections at once, a process killed while storing, and the check that
 // finds changed, removed and inserted entries.
 #include <QTemporaryDir>
@@ -151,19 +152,34 @@ class ArchiveStoreTest : public QObject {
                  (std::vector<std::string>{"a   "}));
     }
 
-    // A file that is not an archive is kept under a new name and a new
-    // archive started; a newer schema is refused and left alone.
+    // A damaged archive is kept under a new name and a new archive started;
+    // a file that is no SQLite file at all is not the program's to rename
+    // and is refused; a newer schema is refused and left alone.
     void damagedFileSetAsideNewerRefused() {
+        const QString foreign = dir_.filePath("foreign.sqlite");
+        {
+            std::ofstream out(foreign.toStdString(), std::ios::binary);
+            out << std::string(5000, 'x');
+        }
+        try {
+            SqliteArchive a(foreign.toStdString());
+            QFAIL("a file that is no archive was opened");
+        } catch (const ArchiveError& e) {
+            QCOMPARE(e.GetKind(), ArchiveError::Kind::Foreign);
+        }
+        QCOMPARE(QFileInfo(foreign).size(), 5000);
+        QVERIFY(QDir(dir_.path()).entryList({"foreign.sqlite?*"}).isEmpty());
+
         const QString damaged = dir_.filePath("damaged.sqlite");
         {
             std::ofstream out(damaged.toStdString(), std::ios::binary);
-            out << std::string(5000, 'x');
+            out << std::string("SQLite format 3", 16) << std::string(5000, 'x');
         }
         {
             SqliteArchive a(damaged.toStdString());
             QVERIFY(!a.SetAside().empty());
             QVERIFY(QFile::exists(QString::fromStdString(a.SetAside())));
-            QCOMPARE(QFileInfo(QString::fromStdString(a.SetAside())).size(), 5000);
+            QCOMPARE(QFileInfo(QString::fromStdString(a.SetAside())).size(), 5016);
             StoreDownload(a, TableFacts(TableBytes(Records(2)), 2));
         }
         SqliteArchive reopened(damaged.toStdString());

@@ -3,7 +3,8 @@
 // text view as it was downloaded, keeps a note, finds fusions by its
 // filters and opens them in the table, groups statistics and verifies a
 // report in a result window of its own; an archive that cannot be written
-// is told once per run.
+// is told once per run; a download made while another program holds the
+// archive's lock is stored once it is free.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include "../cli/CliRun.h"
 #include "../records/TableRig.h"
@@ -289,6 +292,41 @@ class ArchiveWindowTest : public QObject {
         form.DataModified = false;
         form.SBPobierzCaloscClick();
         QTest::qWait(20);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+    }
+
+    // Another program holds the archive's write lock: the downloads go on,
+    // the user hears of it once, and what was downloaded is stored, in its
+    // order, soon after the lock has gone, without another download.
+    void lockedArchiveStoredOnceFree() {
+        { tav::archive::SqliteArchive created(path_.toStdString()); }
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path_.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        QTest::qWait(20);
+        auto messages = rig.Platform().TakeMessages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY2(messages[0].text.startsWith("The archive is in use by another program. The "
+                                             "download is kept"),
+                 qPrintable(messages[0].text));
+        form.DataModified = false;
+        form.SpeedButton7Click();
+        QTest::qWait(20);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        const auto stored = [this] {
+            tav::archive::SqliteArchive a(path_.toStdString(), tav::archive::OpenMode::Read);
+            return a.ListDownloads();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored().size(), std::size_t{2}, 15000);
+        QCOMPARE(stored()[1].kind, tav::link::DownloadKind::Table);
+        QCOMPARE(stored()[0].kind, tav::link::DownloadKind::Text);
         QVERIFY(rig.Platform().TakeMessages().empty());
     }
 

@@ -496,8 +496,9 @@ class CompanyCliTest : public QObject {
             << QStringList{"download",       "-o", "r.htm", "--server", "postgresql:///x",
                            "--sync-timeout", "-1"}
             << 2 << "--sync-timeout";
+        // Accepted without a server; a query makes no archive where none is.
         QTest::newRow("local without a server")
-            << QStringList{"archive", "list", "--local"} << 0 << "";
+            << QStringList{"archive", "list", "--local"} << 10 << "There is no archive at";
     }
     void serverOptions() {
         QFETCH(QStringList, args);

@@ -51,7 +51,7 @@ using link::DownloadKind;
 
 // Names used in the archive, the CLI and JSON: "table", "period", "text",
 // "memory"; "complete", "count-mismatch", "no-data", "silent", "cancelled",
-// "link-lost", "interrupted".
+// "link-lost", "interrupted", "overrun".
 std::string_view KindName(DownloadKind kind);
 std::string_view EndName(DownloadEnd end);
 std::optional<DownloadKind> KindFromName(std::string_view name);
@@ -168,15 +168,27 @@ struct ChainHead {
 // disk full); what() says why in English, for logs and stderr.
 class ArchiveError : public std::exception {
   public:
+    // The failures a caller treats apart from the others.
+    enum class Kind : std::uint8_t {
+        Other,
+        Damaged,  // the engine's file, but corrupt: storing may set it aside
+        Foreign,  // a file that is no archive at all: always left as it is
+        Missing,  // no archive there (a query never makes one)
+        Busy,     // another program holds the write lock
+        Older,    // written by an older program; a query does not bring it up to date
+    };
+
     explicit ArchiveError(std::string what, bool damaged = false)
-        : what_(std::move(what)), damaged_(damaged) {}
+        : what_(std::move(what)), kind_(damaged ? Kind::Damaged : Kind::Other) {}
+    ArchiveError(std::string what, Kind kind) : what_(std::move(what)), kind_(kind) {}
     const char* what() const noexcept override { return what_.c_str(); }
-    // The file is not a usable archive (not the engine's format, corrupt).
-    bool Damaged() const { return damaged_; }
+    // The file is the engine's but corrupt.
+    bool Damaged() const { return kind_ == Kind::Damaged; }
+    Kind GetKind() const { return kind_; }
 
   private:
     std::string what_;
-    bool damaged_;
+    Kind kind_;
 };
 
 // A fusion row of the derived tables as an engine holds it (check compares

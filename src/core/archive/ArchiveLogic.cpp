@@ -80,6 +80,8 @@ std::string_view EndName(DownloadEnd end) {
             return "link-lost";
         case DownloadEnd::Interrupted:
             return "interrupted";
+        case DownloadEnd::Overrun:
+            return "overrun";
     }
     return "interrupted";
 }
@@ -97,7 +99,7 @@ std::optional<DownloadKind> KindFromName(std::string_view name) {
 std::optional<DownloadEnd> EndFromName(std::string_view name) {
     for (const auto end : {DownloadEnd::Complete, DownloadEnd::CountMismatch, DownloadEnd::NoData,
                            DownloadEnd::Silent, DownloadEnd::Cancelled, DownloadEnd::LinkLost,
-                           DownloadEnd::Interrupted}) {
+                           DownloadEnd::Interrupted, DownloadEnd::Overrun}) {
         if (EndName(end) == name) {
             return end;
         }

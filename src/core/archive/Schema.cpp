@@ -19,7 +19,7 @@ const std::vector<SchemaTable>& ArchiveSchema() {
              {"kind", "text", "table, period, text or memory"},
              {"ended", "text",
               "how it ended (complete, count-mismatch, no-data, silent, "
-              "cancelled, link-lost, interrupted)"},
+              "cancelled, link-lost, interrupted, overrun)"},
              {"started_at", "text", "UTC, ISO 8601 with milliseconds"},
              {"ended_at", "text", "UTC, ISO 8601 with milliseconds"},
              {"port", "text", "port name"},

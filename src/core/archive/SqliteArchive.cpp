@@ -1,10 +1,13 @@
-// The local archive's engine: opening the file (setting a damaged one
-// aside), storing downloads and reading them back. The schema and its
+// The local archive's engine: opening the file (as a query, for a note, or
+// for storing, which alone makes the file or sets a damaged one aside),
+// storing downloads and reading them back. The schema and its
 // migrations are in SqliteSchema.cpp, the SQLite handles in SqliteHandles.*.
 #include "core/archive/SqliteArchive.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +18,7 @@
 
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteHandles.h"
+#include "core/texts/Texts.h"
 
 namespace tav::archive {
 namespace {
@@ -48,6 +52,35 @@ void MakeFolders(const std::string& dir) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An SQLite URI naming `path` ("file:" and the path, every byte but the
+// plainest percent-encoded).
+std::string FileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+                           (c == '/' && !(i == 1 && path[0] == '/'));
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4U];
+            uri += kHex[c & 15U];
+        }
+    }
+    return uri;
 }
 
 constexpr const char* kFusionColumns =
@@ -120,21 +153,31 @@ StoredDownload ReadDownload(const Statement& s) {
 
 }  // namespace
 
-SqliteArchive::SqliteArchive(const std::string& path) : path_(path) {
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        MakeFolders(path_.substr(0, slash));
-    }
+SqliteArchive::SqliteArchive(const std::string& path, OpenMode mode, std::uint32_t busyWaitMs)
+    : path_(path), mode_(mode), busyWaitMs_(busyWaitMs) {
+    // SQLite makes the WAL and SHM files of a WAL archive even to read it.
+    const bool walBefore = FileExists(path_ + "-wal");
+    const bool shmBefore = FileExists(path_ + "-shm");
     try {
-        OpenFile();
-        Migrate();
+        Prepare();
     } catch (const ArchiveError& e) {
         Close();
-        if (!e.Damaged()) {
+        if (mode_ != OpenMode::Store && e.Damaged()) {
+            // Nothing can use a damaged archive: what the attempt made beside
+            // it goes, so the file is left exactly as it was found.
+            struct stat wal {};
+            if (!walBefore && ::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size == 0) {
+                ::unlink((path_ + "-wal").c_str());
+            }
+            if (!shmBefore) {
+                ::unlink((path_ + "-shm").c_str());
+            }
+        }
+        if (mode_ != OpenMode::Store || !e.Damaged()) {
             throw;
         }
-        // Not an archive (or a broken one): kept under a new name, never
-        // overwritten, and a new archive started.
+        // A damaged archive: kept under a new name, never overwritten, and a
+        // new archive started.
         setAside_ = path_ + ".damaged-" + UtcStamp();
         if (std::rename(path_.c_str(), setAside_.c_str()) != 0) {
             throw ArchiveError("archive " + path_ +
@@ -146,13 +189,23 @@ SqliteArchive::SqliteArchive(const std::string& path) : path_(path) {
                 std::rename(side.c_str(), (setAside_ + suffix).c_str());
             }
         }
-        OpenFile();
-        Migrate();
+        try {
+            Prepare();
+        } catch (...) {
+            Close();
+            throw;
+        }
     }
 }
 
 SqliteArchive::~SqliteArchive() {
     Close();
+}
+
+void SqliteArchive::Prepare() {
+    CheckFile();
+    OpenFile();
+    Migrate();
 }
 
 void SqliteArchive::Close() {
@@ -162,23 +215,109 @@ void SqliteArchive::Close() {
     }
 }
 
+void SqliteArchive::CheckFile() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err != ENOENT) {
+            throw ArchiveError("cannot open the archive " + path_ + ": " + std::strerror(err));
+        }
+        if (mode_ != OpenMode::Store) {
+            throw ArchiveError("there is no archive at " + path_, ArchiveError::Kind::Missing);
+        }
+        // A new archive, for the user alone whatever the umask; SQLite gives
+        // its WAL and SHM files the same permissions.
+        const std::string folder = FolderOf(path_);
+        if (folder != "." && folder != "/") {
+            MakeFolders(folder);
+        }
+        const int fd =
+            ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        } else if (errno != EEXIST) {
+            throw ArchiveError("cannot create the archive " + path_ + ": " + std::strerror(errno));
+        }
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw ArchiveError("the archive " + path_ + " is a folder", ArchiveError::Kind::Foreign);
+    }
+    if (st.st_size == 0) {
+        if (mode_ != OpenMode::Store) {
+            throw ArchiveError("there is no archive at " + path_ + " (the file is empty)",
+                               ArchiveError::Kind::Missing);
+        }
+        return;
+    }
+    // Every SQLite file starts so; anything else (a report, a document) is
+    // not the program's to open, let alone to set aside.
+    static constexpr char kMagic[] = "SQLite format 3";
+    char head[sizeof kMagic] = {};
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw ArchiveError("cannot open the archive " + path_ + ": " + std::strerror(errno));
+    }
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0) {
+        throw ArchiveError(path_ + " is not a Tavelin archive", ArchiveError::Kind::Foreign);
+    }
+}
+
 void SqliteArchive::OpenFile() {
-    const int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = mode_ == OpenMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        throw ArchiveError("cannot open the archive " + path_ + ": " + message,
-                           rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT);
+        throw ArchiveError("cannot open the archive " + path_ + ": " + message, sqlite::KindOf(rc));
     }
     sqlite3_extended_result_codes(db_, 0);
     // Another program storing at the same time holds the lock briefly.
-    sqlite3_busy_timeout(db_, 15000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyWaitMs_));
     Exec(db_, "PRAGMA foreign_keys = ON");
+    if (mode_ == OpenMode::Read) {
+        // A WAL archive needs its SHM file even to be read. On read-only
+        // media without a WAL file (a copy, a backup) none can be made, and
+        // none is needed: nothing can be writing there.
+        try {
+            Statement probe(db_, "SELECT count(*) FROM sqlite_master");
+            probe.Step();
+        } catch (const ArchiveError& e) {
+            if (e.GetKind() != ArchiveError::Kind::Other || FileExists(path_ + "-wal") ||
+                ::access(FolderOf(path_).c_str(), W_OK) == 0) {
+                throw;
+            }
+            Close();
+            OpenImmutable();
+        }
+        return;
+    }
     {
         Statement wal(db_, "PRAGMA journal_mode = WAL");
         wal.Step();
     }
     Exec(db_, "PRAGMA synchronous = FULL");
+}
+
+void SqliteArchive::OpenImmutable() {
+    const std::string uri = FileUri(path_) + "?immutable=1";
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        throw ArchiveError("cannot open the archive " + path_ + ": " + message, sqlite::KindOf(rc));
+    }
+    sqlite3_extended_result_codes(db_, 0);
+    Exec(db_, "PRAGMA foreign_keys = ON");
+}
+
+void SqliteArchive::SetBusyWait(std::uint32_t ms) {
+    busyWaitMs_ = ms;
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_, static_cast<int>(ms));
+    }
 }
 
 std::string SqliteArchive::PcId() {
@@ -594,6 +733,22 @@ bool SqliteArchive::SetNote(std::int64_t id, std::string_view note) {
     Statement s(db_, "UPDATE downloads SET note = ? WHERE id = ?");
     s.Bind(1, note).Bind(2, id).Run();
     return sqlite3_changes(db_) > 0;
+}
+
+std::string OpeningProblem(const ArchiveError& error, const std::string& path,
+                           std::uint8_t language) {
+    switch (error.GetKind()) {
+        case ArchiveError::Kind::Missing:
+            return text::Filled(text::Id::ArchiveMissing, language, path);
+        case ArchiveError::Kind::Foreign:
+            return text::Filled(text::Id::ArchiveForeign, language, path);
+        case ArchiveError::Kind::Damaged:
+            return text::Filled(text::Id::ArchiveDamaged, language, path);
+        case ArchiveError::Kind::Older:
+            return text::Filled(text::Id::ArchiveOlder, language, path);
+        default:
+            return {};
+    }
 }
 
 std::optional<std::string> DefaultArchivePath(const std::optional<std::string>& explicitPath) {

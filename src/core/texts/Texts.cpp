@@ -564,6 +564,46 @@ constexpr Entry kEntries[] = {
     {Id::FileNoPermission, {"Brak uprawnień do odczytu.", "Permission denied."}},
     {Id::FileIsFolder, {"To jest folder, nie plik.", "It is a folder, not a file."}},
     {Id::FileReadFailed, {"Błąd systemowy (errno %1).", "System error (errno %1)."}},
+    // Bounded input, signals, archive files.
+    {Id::OverrunRecordsKept,
+     {"Pobieranie zatrzymane: zgrzewarka wysłała %1. Odebrane zgrzewy zostają: %2.",
+      "Download stopped: the welder sent %1. The records received are kept: %2."}},
+    {Id::OverrunLinesKept,
+     {"Pobieranie zatrzymane: zgrzewarka wysłała %1. Odebrane linie zostają: %2.",
+      "Download stopped: the welder sent %1. The lines received are kept: %2."}},
+    {Id::OverrunRecords, {"więcej zgrzewów, niż zapowiedziała", "more records than it announced"}},
+    {Id::OverrunLines,
+     {"więcej linii, niż mieści jedno pobieranie", "more lines than one download takes"}},
+    {Id::OverrunLineLength, {"linię bez końca", "a line without an end"}},
+    {Id::OverrunBytes,
+     {"więcej danych, niż mieści jedno pobieranie", "more data than one download takes"}},
+    {Id::OverrunDuration,
+     {"dane dłużej, niż może trwać pobieranie", "data for longer than a download may last"}},
+    {Id::DownloadInterrupted, {"Pobieranie przerwane (%1).", "Download interrupted (%1)."}},
+    {Id::ArchiveMissing,
+     {"Nie ma jeszcze archiwum %1; powstaje przy zapisie pierwszego pobrania.",
+      "There is no archive at %1 yet; it is made when the first download is stored."}},
+    {Id::ArchiveForeign,
+     {"Plik %1 nie jest archiwum programu Tavelin; pozostawiono go bez zmian.",
+      "%1 is not a Tavelin archive; the file was left as it is."}},
+    {Id::ArchiveDamaged,
+     {"Archiwum %1 jest uszkodzone; pozostawiono je bez zmian.",
+      "The archive %1 is damaged; it was left as it is."}},
+    {Id::ArchiveOlder,
+     {"Archiwum %1 zapisała starsza wersja programu; zostanie uaktualnione przy zapisie "
+      "następnego pobrania.",
+      "The archive %1 was written by an older version of the program; it is brought up to date "
+      "when the next download is stored."}},
+    {Id::ArchiveBusy,
+     {"Archiwum jest używane przez inny program. Pobranie zachowano i zostanie zapisane w "
+      "archiwum, gdy tylko będzie wolne.",
+      "The archive is in use by another program. The download is kept and will be stored as "
+      "soon as the archive is free."}},
+    {Id::ArchiveKeptInFile,
+     {"Archiwum jest nadal zajęte; pobranie zachowano w pliku %1 i zapisze je następne "
+      "pobieranie.",
+      "The archive is still in use; the download was kept in %1 and the next download stores "
+      "it."}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -759,6 +799,20 @@ const Pair& Get(Id id) {
 
 std::string Cp1250(Id id, std::uint8_t language) {
     return cp1250::FromUtf8(For(id, language));
+}
+
+std::string Filled(Id id, std::uint8_t language, std::string_view first, std::string_view second) {
+    const std::string_view text = For(id, language);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? first : second;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::span<const ControlText> ControlTexts() {

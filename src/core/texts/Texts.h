@@ -414,6 +414,29 @@ enum class Id {
     FileNoPermission,
     FileIsFolder,
     FileReadFailed,
+    // ------------------------------------------------ bounded input, signals, archive files
+    // A download cut at a bound: OverrunRecordsKept (table) or
+    // OverrunLinesKept (text) with %1 what the welder sent (one of the five
+    // Overrun... texts after them) and %2 the records or lines received.
+    OverrunRecordsKept,
+    OverrunLinesKept,
+    OverrunRecords,
+    OverrunLines,
+    OverrunLineLength,
+    OverrunBytes,
+    OverrunDuration,
+    // tavelin-cli: a download ended by a signal, %1 the signal ("SIGINT").
+    DownloadInterrupted,
+    // The archive file of a query or of the archive window, %1 the file.
+    ArchiveMissing,
+    ArchiveForeign,
+    ArchiveDamaged,
+    ArchiveOlder,
+    // Another program holds the archive's lock: the download is kept.
+    ArchiveBusy,
+    // tavelin-cli at its end with the lock still held: %1 the file the
+    // download is kept in.
+    ArchiveKeptInFile,
 
     Count_
 };
@@ -436,6 +459,10 @@ inline std::string_view For(Id id, std::uint8_t language) {
 
 // The same as Windows-1250 bytes, as the core holds every string.
 std::string Cp1250(Id id, std::uint8_t language);
+
+// The text (UTF-8) with %1 and %2 replaced by `first` and `second`.
+std::string Filled(Id id, std::uint8_t language, std::string_view first,
+                   std::string_view second = {});
 
 // ------------------------------------------------------------ control texts
 

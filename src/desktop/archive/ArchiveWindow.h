@@ -38,7 +38,9 @@ class ArchiveWindow final : public QDialog {
     Q_OBJECT
 
   public:
-    // Opens the archive at `path` for `form`.
+    // Opens the archive at `path` for `form`, read-only: nothing is made,
+    // migrated or renamed (a note is written through a handle of its own).
+    // Throws ArchiveError (SqliteArchive's, OpenMode::Read).
     ArchiveWindow(TForm1& form, const std::string& path);
     ~ArchiveWindow() override;
 
@@ -83,6 +85,7 @@ class ArchiveWindow final : public QDialog {
 
     TForm1& form_;
     std::unique_ptr<archive::Archive> archive_;
+    std::string path_;
     QTabWidget* tabs_ = nullptr;
     QTableWidget* downloads_ = nullptr;
     QTableWidget* fusions_ = nullptr;

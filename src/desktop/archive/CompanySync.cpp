@@ -246,10 +246,15 @@ CompanySync::Status CompanySync::CurrentStatus() {
     status.conflict = lastConflict_;
     status.weakTls = archive::pg::WeakTlsMode(server_.toStdString());
     try {
-        archive::SqliteArchive local(*archivePath_);
+        // Only looked at: no archive yet is nothing waiting.
+        archive::SqliteArchive local(*archivePath_, archive::OpenMode::Read);
         const archive::SendState state = archive::LocalSendState(local, server_.toStdString());
         status.pending = state.pending;
         status.lastSuccess = state.lastSuccess;
+    } catch (const archive::ArchiveError& e) {
+        if (e.GetKind() != archive::ArchiveError::Kind::Missing) {
+            status.error = e.what();
+        }
     } catch (const std::exception& e) {
         status.error = e.what();
     }

@@ -164,6 +164,8 @@ TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget
 }
 
 TForm1::~TForm1() {
+    // The run ends: its print and preview copies of the report go.
+    RemoveTemporaryReports();
     // The widgets are destroyed by the base class, after this class's fields
     // are gone, and a shown window is closed on the way: nothing they do then
     // may reach the fields. So the window is hidden while the table's model

@@ -427,6 +427,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     tav::SettingsRecordBytes SettingsRecord{};
     // The line positions of the tag search in Memo1.
     tav::reports::TagCursors TagCursors;
+    // The temporary reports this run wrote (absolute paths).
+    QStringList temporaryReports_;
     // The lines of the report file being read (Windows-1250 bytes).
     std::vector<std::string> Memo1;
     // The save and open dialogs' filters and filter indexes.
@@ -469,17 +471,18 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     void PrepareTableDownload();
     // Sends `frame` and receives the table into the window (the shared
     // download routine), showing the table and its tools at the reception
-    // start.
+    // start; bounded for the `announced` record count (-1: not asked).
     tav::records::ReceptionEnd RunWindowTableDownload(const tav::link::Frame& frame,
-                                                      bool allRecords,
+                                                      bool allRecords, int announced,
                                                       tav::records::TableLineSink& sink);
     // RunWindowTableDownload, or nothing when the link to the welder was
     // lost on the way (other port errors pass through).
     std::optional<tav::records::ReceptionEnd> RunStoppableTableDownload(
-        const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink);
-    // A table download that ended early (cancelled, or the link lost): the
-    // rows received as a saveable, incomplete table; a lost link also ends
-    // the connection.
+        const tav::link::Frame& frame, bool allRecords, int announced,
+        tav::records::TableLineSink& sink);
+    // A table download that ended early (cancelled, cut at a bound, or the
+    // link lost): the rows received as a saveable, incomplete table; a lost
+    // link also ends the connection.
     void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
@@ -506,6 +509,12 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // ---- printing and preview (src/desktop/mainwindow/Form1Printing.cpp)
     // Prints the lines of the text view on Printer, page by page.
     void PrintPulpitLines();
+    // Writes the temporary report `name` ("~tmp.html" or "~tmp.htm") as
+    // WriteReportFile does, and remembers it: the copies a run wrote are
+    // deleted when the run ends (RemoveTemporaryReports, from the
+    // destructor).
+    std::uint8_t WriteTemporaryReport(const char* name);
+    void RemoveTemporaryReports();
     // The table's preview in the desktop's browser, through the temporary
     // report ("~tmp.html", then "~tmp.htm"). Opened: a program took it.
     // NotWritten: a temporary report could not be written (the writer has

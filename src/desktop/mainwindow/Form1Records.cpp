@@ -51,6 +51,9 @@ class WindowLineSink final : public tav::records::TableLineSink {
     // Records received since the reception start.
     int Received() const { return started_ ? form_.RecordsParsed - base_ : 0; }
     bool Cancelled() override { return form_.DownloadCancelled; }
+    void BoundReached(tav::link::Overrun what) override { bound_ = what; }
+    // The bound the download reached, if it did.
+    tav::link::Overrun Bound() const { return bound_; }
 
     std::uint8_t ParseRecordLine(std::string_view line) override {
         return form_.ParseRecordLine(line);
@@ -85,6 +88,7 @@ class WindowLineSink final : public tav::records::TableLineSink {
     int base_ = 0;
     int shown_ = -1;
     bool started_ = false;
+    tav::link::Overrun bound_ = tav::link::Overrun::None;
     std::uint32_t lastPump_ = tav::GetTickCount();
 };
 
@@ -164,22 +168,25 @@ void TForm1::PrepareTableDownload() {
 }
 
 tav::records::ReceptionEnd TForm1::RunWindowTableDownload(const tav::link::Frame& frame,
-                                                          bool allRecords,
+                                                          bool allRecords, int announced,
                                                           tav::records::TableLineSink& sink) {
     PrepareTableDownload();
     const auto kind = allRecords ? tav::records::TableDownloadKind::AllRecords
                                  : tav::records::TableDownloadKind::Period;
-    return tav::records::RunTableDownload(Port, RxBuffer, frame, kind, *this, GridCells, sink,
-                                          [this, allRecords] {
-                                              LineAccumulator.clear();
-                                              StartTableReception(allRecords);
-                                          });
+    return tav::records::RunTableDownload(
+        Port, RxBuffer, frame, kind, *this, GridCells, sink,
+        [this, allRecords] {
+            LineAccumulator.clear();
+            StartTableReception(allRecords);
+        },
+        tav::link::TableLimits(announced));
 }
 
 std::optional<tav::records::ReceptionEnd> TForm1::RunStoppableTableDownload(
-    const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink) {
+    const tav::link::Frame& frame, bool allRecords, int announced,
+    tav::records::TableLineSink& sink) {
     try {
-        return RunWindowTableDownload(frame, allRecords, sink);
+        return RunWindowTableDownload(frame, allRecords, announced, sink);
     } catch (const ECommError& error) {
         if (!tav::link::IsLinkLost(error)) {
             throw;
@@ -302,13 +309,26 @@ void TForm1::SBPobierzCaloscClick() {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, count);
         const auto end = RunStoppableTableDownload(
-            tav::link::MakeFrame(tav::link::kAllRecordsTemplate), true, sink);
+            tav::link::MakeFrame(tav::link::kAllRecordsTemplate), true, count, sink);
         sink.ShowProgress();
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
             tav::text::ShowCounts(*this, Id::LinkLostRecordsOf, tav::MsgKind::Error,
                                   sink.Received(), count);
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Overrun) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
@@ -345,7 +365,9 @@ void TForm1::SBPobierzCaloscClick() {
 }
 
 void TForm1::SBPobierzOkresClick() {
-    if (!QueryRecordsToDownload()) {
+    // The period's records are some of those the welder holds.
+    const std::optional<int> held = QueryRecordsToDownload();
+    if (!held) {
         return;
     }
 
@@ -374,12 +396,25 @@ void TForm1::SBPobierzOkresClick() {
     {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, -1);
-        const auto end = RunStoppableTableDownload(*frame, false, sink);
+        const auto end = RunStoppableTableDownload(*frame, false, *held, sink);
         sink.ShowProgress();
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
             tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Overrun) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
