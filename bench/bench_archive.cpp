@@ -1,8 +1,9 @@
 // The fusion archive at scale: storing a 9999-record download, searching an
 // archive of 1,000,000 fusions by site and by dates (through tavelin-cli, as
-// a user runs it), verifying a 9999-row report, and the file size per
-// fusion. The million-fusion archive is built once (100 downloads of 10,000
-// records, about a minute) and kept beside the benchmark for later runs.
+// a user runs it), verifying a 9999-row report (its download stored once,
+// and the same memory downloaded 20 times), and the file size per fusion. The million-fusion
+// archive is built once (100 downloads of 10,000 records, about a minute) and kept beside the
+// benchmark for later runs.
 //
 //   bench_archive WORKDIR TAVELIN_CLI
 #include <sys/stat.h>
@@ -135,6 +136,21 @@ int main(int argc, char** argv) {
         std::ofstream(report, std::ios::binary) << reports::WriteHtmlReport(snapshot);
         bench::Print("archive_verify_9999", RunCli(cli, {"verify", "--archive", small, report}),
                      "ms", "tavelin-cli verify of a 9999-row report");
+
+        // The same welder memory downloaded 20 times: every row is in every
+        // download, and verify re-parses only what it needs.
+        const std::string daily = dir + "/archive-daily.sqlite";
+        std::remove(daily.c_str());
+        std::remove((daily + "-wal").c_str());
+        std::remove((daily + "-shm").c_str());
+        {
+            archive::SqliteArchive repeated(daily);
+            for (int n = 0; n < 20; ++n) {
+                archive::StoreDownload(repeated, facts);
+            }
+        }
+        bench::Print("archive_verify_9999_x20", RunCli(cli, {"verify", "--archive", daily, report}),
+                     "ms", "tavelin-cli verify of a 9999-row report, its fusions in 20 downloads");
     }
 
     // The archive of 1,000,000 fusions, built once.

@@ -1,8 +1,10 @@
 // The company archive on a local PostgreSQL server (a throwaway one, started
-// here): sending 100 stored downloads of 1000 records, and `tavelin-cli
-// archive fusions --site` (and --from/--to) over 1,000,000 fusions on the
-// server. The local archive of 100 downloads is built once and kept in
-// WORKDIR; the million fusions are written by the server at every run.
+// here, set up by `server init` with a PC role as its administrator would):
+// sending 100 stored downloads of 1000 records as that PC (through the
+// server's append function, in a pipeline), and `tavelin-cli archive fusions
+// --site` (and --from/--to) over 1,000,000 fusions on the server. The local archive of 100
+// downloads is built once and kept in WORKDIR; the million fusions are written by the server at
+// every run.
 //
 // The server and the million fusions are made once per program run; each
 // figure is measured RUNS times (one BENCH line each).
@@ -20,6 +22,7 @@
 #include "BenchOut.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgAdmin.h"
 #include "core/archive/postgres/PgArchive.h"
 #include "core/archive/postgres/ServerSync.h"
 #include "pg/DownloadSamples.h"
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
     const int runs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
     mkdir(dir.c_str(), 0755);
     try {
-        test::PgServer server;
+        // A server as PostgreSQL comes (its default shared buffers).
+        test::PgServer server(test::PgServer::Options{false, "128MB"});
 
         // 100 downloads of 1000 records, stored once.
         const std::string hundred = dir + "/company-100x1000.sqlite";
@@ -71,7 +75,11 @@ int main(int argc, char** argv) {
             }
         }
         for (int run = 0; run < runs; ++run) {
-            const std::string uri = server.CreateDatabase("send");
+            const std::string admin = server.CreateDatabase("send");
+            const std::string db = admin.substr(14, admin.find('?') - 14);
+            archive::InitServer(admin);
+            archive::AddServerPc(admin, "bench-" + db, "bench", std::nullopt);
+            const std::string uri = server.Uri(db, "bench-" + db);
             archive::SqliteArchive local(hundred);
             const auto start = Clock::now();
             const archive::SendOutcome outcome = archive::SendPending(local, uri, {});
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
         // after another is what the figure above measures).
         const std::string uri = server.CreateDatabase("big");
         const std::string db = uri.substr(14, uri.find('?') - 14);
-        { archive::PgArchive schema(uri, {}); }
+        archive::InitServer(uri);
         const auto fill = Clock::now();
         server.Exec(db, R"sql(
 INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device,
@@ -98,10 +106,10 @@ INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, end
 VALUES (1, 'bench:1', 'bench', 1, 'table', 'complete', '2026-01-01T00:00:00.000Z',
     '2026-01-01T00:10:00.000Z', 'COM3', '/dev/pts/1', '\x', 'Zgrzewarka ZT-400', 1000000, 1000000, 1,
     'bench', '\x', '', '', '', '');
-INSERT INTO tavelin.fusions (fusion_key, type_line, site_id, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10,
-    c11, c12, c13, c14, c15, c16, line, cells_key, date_iso, time_key, number_key, operator_key,
-    evaluation_key, first_download, first_position)
-SELECT md5(n::text) || md5((-n)::text), 'Zgrzewarka ZT-400',
+INSERT INTO tavelin.fusions (download_id, position, fusion_key, type_line, site_id, c1, c2, c3, c4,
+    c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, line, cells_key, date_iso, time_key,
+    number_key, operator_key, evaluation_key)
+SELECT 1, n, md5(n::text) || md5((-n)::text), 'Zgrzewarka ZT-400',
     convert_to((1000 + (n / 1000) % 1000)::text, 'UTF8'),
     convert_to(to_char(date '2010-01-01' + n / 274, 'YYYY.MM.DD'), 'UTF8'),
     convert_to(lpad((6 + n % 12)::text, 2, '0') || ':' || lpad((n % 60)::text, 2, '0'), 'UTF8'),
@@ -111,11 +119,9 @@ SELECT md5(n::text) || md5((-n)::text), 'Zgrzewarka ZT-400',
     md5((-n)::text) || md5(n::text), to_char(date '2010-01-01' + n / 274, 'YYYY-MM-DD'),
     convert_to(lpad((6 + n % 12)::text, 2, '0') || ':' || lpad((n % 60)::text, 2, '0'), 'UTF8'),
     convert_to((n % 10000)::text, 'UTF8'), convert_to((1 + n % 40)::text, 'UTF8'),
-    convert_to((ARRAY['+','+','+','+','+','+','-','1','2','3'])[1 + n % 10], 'UTF8'), 1, n
+    convert_to((ARRAY['+','+','+','+','+','+','-','1','2','3'])[1 + n % 10], 'UTF8')
 FROM generate_series(0, 999999) AS n;
-INSERT INTO tavelin.download_fusions (download_id, position, fusion_id)
-SELECT 1, first_position, id FROM tavelin.fusions;
-INSERT INTO tavelin.chain_heads VALUES ('bench', 1, '');
+INSERT INTO tavelin.chain_heads (pc_id, seq, chain_sha256) VALUES ('bench', 1, '');
 ANALYZE;
 )sql");
         bench::Print("company_fill_1m", MsSince(fill) / 1000.0, "s",

@@ -2,6 +2,7 @@
 // import finds must survive being written as a report and read back.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzTargets.h"
@@ -26,11 +27,17 @@ void TagSearch(std::string_view bytes) {
     const std::string endTag = lines[1];
     lines.erase(lines.begin(), lines.begin() + 2);
     TagCursors cursors;
+    TagCursors indexed;
+    tav::reports::TagScanner scanner(lines);
     // Every search moves on by at least one line or fails; more searches
     // than lines must end in failures.
     for (std::size_t i = 0; i <= lines.size() + 1; ++i) {
         const std::int32_t from = cursors.TagCursor;
         const std::string found = tav::reports::ExtractTaggedText(lines, cursors, startTag, endTag);
+        // The scanner of the import gives the same, cursors included.
+        FUZZ_CHECK(scanner.Extract(indexed, startTag, endTag) == found);
+        FUZZ_CHECK(indexed.TagCursor == cursors.TagCursor);
+        FUZZ_CHECK(indexed.PreviousTagCursor == cursors.PreviousTagCursor);
         if (cursors.TagCursor > from) {
             const std::string& line = lines[static_cast<std::size_t>(cursors.PreviousTagCursor)];
             FUZZ_CHECK(cursors.TagCursor == cursors.PreviousTagCursor + 1);
@@ -44,9 +51,46 @@ void TagSearch(std::string_view bytes) {
     }
 }
 
+// The scanner the import reads with gives what the line-by-line
+// search gives, from every cursor, for every pair of tags of a report,
+// its memory of where each pair is no more carried from one search to the next.
+void ScannerAgreesWithTheSearch(const std::vector<std::string>& lines) {
+    using namespace tav::reports;
+    constexpr std::size_t kMostLines = 400;
+    if (lines.size() > kMostLines) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {std::string(kReportMarkerStart), std::string(kReportMarkerEnd)},
+        {std::string(kLanguageMarkerStart), std::string(kLanguageMarkerEnd)},
+        {std::string(kCompanyStart), std::string(kCompanyEnd)},
+        {std::string(kTypeLineStart), std::string(kTypeLineEnd)},
+        {std::string(kSiteIdStart), std::string(kSiteIdEnd)},
+    };
+    for (std::size_t c = 1; c < kCellTags.size(); ++c) {
+        pairs.emplace_back("<" + std::string(kCellTags[c]) + ">",
+                           "</" + std::string(kCellTags[c]) + ">");
+    }
+    TagScanner scanner(lines);
+    const auto last = static_cast<std::int32_t>(lines.size()) + 1;
+    for (const auto& [start, end] : pairs) {
+        for (std::int32_t cursor = -1; cursor <= last; ++cursor) {
+            for (const std::int32_t previous : {0, cursor - 1, last}) {
+                TagCursors plain{cursor, previous};
+                TagCursors indexed{cursor, previous};
+                FUZZ_CHECK(ExtractTaggedText(lines, plain, start, end) ==
+                           scanner.Extract(indexed, start, end));
+                FUZZ_CHECK(plain.TagCursor == indexed.TagCursor);
+                FUZZ_CHECK(plain.PreviousTagCursor == indexed.PreviousTagCursor);
+            }
+        }
+    }
+}
+
 void ImportAndWriteBack(std::string_view bytes, std::uint8_t interfaceLanguage) {
     using namespace tav::reports;
     const std::vector<std::string> lines = SplitLines(bytes);
+    ScannerAgreesWithTheSearch(lines);
     TagCursors cursors;
     int progressCalls = 0;
     const HtmlImportResult first =

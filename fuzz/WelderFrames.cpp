@@ -120,7 +120,9 @@ void WelderFrames(const std::uint8_t* data, std::size_t size) {
             for (const DeliveryStep& step : PlanDelivery(reply, faults, rng)) {
                 FUZZ_CHECK(!hungUp);
                 if (step.kind == DeliveryStep::Kind::Write) {
-                    sent += step.bytes;
+                    for (std::uint64_t i = 0; i < step.times; ++i) {
+                        sent += step.bytes;
+                    }
                 } else if (step.kind == DeliveryStep::Kind::HangUp) {
                     hungUp = true;
                 }

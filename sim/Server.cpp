@@ -344,7 +344,9 @@ void WelderServer::HandleFrame(const std::string& frame, std::uint32_t seed) {
         bool goOn = true;
         switch (step.kind) {
             case DeliveryStep::Kind::Write:
-                goOn = Write(step.bytes, pace);
+                for (std::uint64_t i = 0; i < step.times && goOn; ++i) {
+                    goOn = Write(step.bytes, pace);
+                }
                 break;
             case DeliveryStep::Kind::Pause:
                 goOn = Sleep(step.ms);

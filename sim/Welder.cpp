@@ -13,6 +13,8 @@ constexpr std::size_t kFrameSize = 26;
 // Bytes kept while waiting for a line end; more than this without one is
 // garbage of which only the tail can still become a frame.
 constexpr std::size_t kPendingLimit = 4096;
+// The block a line that never ends is written in.
+constexpr std::size_t kEndlessBlock = 4096;
 
 std::vector<std::string> WithLineEnds(std::vector<std::string> lines) {
     for (std::string& line : lines) {
@@ -88,10 +90,12 @@ Reply Welder::AnswerCommand(const std::string& command, std::string_view frame,
     } else if (command == "TZC") {
         reply.bulk = true;
         reply.pieces = WithLineEnds(TableAnswer(store_, language_, DownloadTime()));
+        AddRunaway(reply, faults);
     } else if (command == "TZD") {
         reply.bulk = true;
         reply.pieces =
             WithLineEnds(TableAnswer(store_, language_, DownloadTime(), ParsePeriodFrame(frame)));
+        AddRunaway(reply, faults);
     } else if (command == "TZK") {
         reply.bulk = true;
         reply.pieces = WithLineEnds(MemoryDump(store_, language_, DownloadTime()));
@@ -101,6 +105,16 @@ Reply Welder::AnswerCommand(const std::string& command, std::string_view frame,
         reply.pieces = {faults.lowerCaseErase ? "ok\r\n" : "OK\r\n"};
     }
     return reply;
+}
+
+void Welder::AddRunaway(Reply& reply, const Faults& faults) const {
+    if (faults.runawayRecords == 0 || store_.empty()) {
+        return;
+    }
+    for (const FusionRecord& record : store_) {
+        reply.runaway.push_back(RecordLine(record) + std::string(kCrLf));
+    }
+    reply.runawayCount = faults.runawayRecords;
 }
 
 std::vector<std::string> FrameAssembler::Feed(std::string_view bytes) {
@@ -142,19 +156,44 @@ std::vector<DeliveryStep> PlanDelivery(const Reply& reply, const Faults& faults,
     if (reply.pieces.empty()) {
         return steps;
     }
-    auto write = [&](std::string bytes) {
-        steps.push_back({DeliveryStep::Kind::Write, std::move(bytes), 0});
+    auto write = [&](std::string bytes, std::uint64_t times = 1) {
+        if (times > 0 && !bytes.empty()) {
+            steps.push_back({DeliveryStep::Kind::Write, std::move(bytes), times, 0});
+        }
     };
+    if (reply.bulk && faults.endlessLineBytes > 0) {
+        // Text that is none of the welder's lines, without an end.
+        std::string block;
+        while (block.size() < kEndlessBlock) {
+            block += "0123456789ABCDEF";
+        }
+        write(block, faults.endlessLineBytes / block.size());
+        write(block.substr(0, faults.endlessLineBytes % block.size()));
+        return steps;
+    }
     const std::size_t n = reply.pieces.size();
     for (std::size_t sent = 0; sent <= n; ++sent) {
         const auto k = static_cast<int>(sent);
+        if (reply.bulk && sent + 1 == n && reply.runawayCount > 0 && !reply.runaway.empty()) {
+            // The memory's records over and over, then the closing line.
+            std::string all;
+            for (const std::string& line : reply.runaway) {
+                all += line;
+            }
+            write(all, reply.runawayCount / reply.runaway.size());
+            std::string rest;
+            for (std::size_t i = 0; i < reply.runawayCount % reply.runaway.size(); ++i) {
+                rest += reply.runaway[i];
+            }
+            write(rest);
+        }
         if (reply.bulk) {
             if (faults.hangUpAfterLine == k) {
-                steps.push_back({DeliveryStep::Kind::HangUp, {}, 0});
+                steps.push_back({DeliveryStep::Kind::HangUp, {}, 1, 0});
                 return steps;
             }
             if (faults.stallAfterLine == k && sent < n && faults.stallMs > 0) {
-                steps.push_back({DeliveryStep::Kind::Pause, {}, faults.stallMs});
+                steps.push_back({DeliveryStep::Kind::Pause, {}, 1, faults.stallMs});
             }
             if (faults.overlongAfterLine == k) {
                 write(std::string(faults.overlongLength, '#') + std::string(kCrLf));

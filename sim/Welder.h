@@ -72,6 +72,15 @@ struct Faults {
     // Sends without pause, whatever is asked, until switched off; frames are
     // still received but not answered meanwhile.
     bool talker = false;
+
+    // A runaway welder: the table answers ("TZC", "TZD") send this many
+    // record lines more than its memory holds (its records over and over)
+    // before their closing line, while the count it announces stays true.
+    // Nothing when the memory is empty.
+    std::size_t runawayRecords = 0;
+    // A line that never ends: every bulk answer is this many bytes of text
+    // without a CR, LF or byte 26, and nothing else.
+    std::size_t endlessLineBytes = 0;
 };
 
 // An answer, in the pieces it is written in: each a line with its CR LF, or
@@ -79,6 +88,10 @@ struct Faults {
 struct Reply {
     std::vector<std::string> pieces;
     bool bulk = false;  // an answer of "TZC", "TZD" or "TZK"
+    // A runaway table answer: these record lines (with their CR LF), over
+    // and over, runawayCount lines in all, go before the closing line.
+    std::vector<std::string> runaway;
+    std::size_t runawayCount = 0;
 };
 
 class Welder {
@@ -100,6 +113,8 @@ class Welder {
 
   private:
     Reply AnswerCommand(const std::string& command, std::string_view frame, const Faults& faults);
+    // The runaway fault's extra record lines for a table answer.
+    void AddRunaway(Reply& reply, const Faults& faults) const;
 
     RecordStore store_;
     Language language_;
@@ -123,12 +138,14 @@ class FrameAssembler {
 struct DeliveryStep {
     enum class Kind { Write, Pause, HangUp };
     Kind kind = Kind::Write;
-    std::string bytes;     // Write
-    std::uint32_t ms = 0;  // Pause
+    std::string bytes;        // Write
+    std::uint64_t times = 1;  // Write: the bytes this many times in a row
+    std::uint32_t ms = 0;     // Pause
 };
 
 // How `reply` goes out under the delivery faults (garbage, overlong line,
-// stall, hang-up), random bytes drawn from `rng`.
+// stall, hang-up, a runaway answer, a line that never ends), random bytes
+// drawn from `rng`.
 std::vector<DeliveryStep> PlanDelivery(const Reply& reply, const Faults& faults, std::mt19937& rng);
 
 // `count` random bytes that are never CR, LF or 26.

@@ -81,6 +81,11 @@ Faults (all off by default; k counts the lines of a bulk answer - "TZC",
                       answers. Random bytes are control bytes and bytes
                       128..255, never CR, LF or 26.
   --talker            send without pause all the time, answering nothing.
+  --runaway N         a runaway welder: the table answers send N record lines
+                      more than the memory holds (its records over and over)
+                      before their closing line; the count stays true.
+  --endless-line N    every bulk answer is N bytes of text without a line end
+                      (no CR, LF or byte 26), and nothing else.
 
   -h, --help          this text.
 
@@ -262,6 +267,10 @@ int main(int argc, char** argv) {
             faults.garbageLineLength = static_cast<std::size_t>(Number(opt, value(), 0, 100000));
         } else if (opt == "--talker") {
             faults.talker = true;
+        } else if (opt == "--runaway") {
+            faults.runawayRecords = static_cast<std::size_t>(Number(opt, value(), 0, 100000000));
+        } else if (opt == "--endless-line") {
+            faults.endlessLineBytes = static_cast<std::size_t>(Number(opt, value(), 0, 2000000000));
         } else {
             Usage("unknown option " + opt);
         }

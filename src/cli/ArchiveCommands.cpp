@@ -19,8 +19,10 @@ namespace {
 using archive::DownloadKind;
 
 constexpr Pair kArchiveArgs{
-    "archive wymaga polecenia: list, show ID, export ID, fusions, check albo stats",
-    "archive needs a command: list, show ID, export ID, fusions, check or stats"};
+    "archive wymaga polecenia: list, show ID, export ID, fusions, check, stats, reattach albo "
+    "new-pc",
+    "archive needs a command: list, show ID, export ID, fusions, check, stats, reattach or "
+    "new-pc"};
 constexpr Pair kNeedsId{"brak numeru pobrania (ID)", "no download ID given"};
 constexpr Pair kBadId{"nieprawidłowy numer pobrania: ", "not a download ID: "};
 constexpr Pair kNoSuchDownload{"w archiwum nie ma pobrania ", "the archive holds no download "};
@@ -389,6 +391,11 @@ int ArchiveCheck(const Options&, Reporter& r, archive::Archive& a) {
         return kExitOk;
     }
     for (const archive::CheckProblem& p : report.problems) {
+        if (p.pcId.empty()) {
+            // A derived row that belongs to no entry.
+            r.Result(r.T(kBroken) + p.what);
+            continue;
+        }
         std::string line = r.T(kBroken) + r.T(kEntry) + std::to_string(p.seq);
         if (p.id != 0) {
             line += " (id " + std::to_string(p.id) + ")";
@@ -470,6 +477,8 @@ struct Sub {
     int (*run)(const Options&, Reporter&, archive::Archive&);
     std::set<std::string, std::less<>> options;
     bool takesId;
+    // A command that opens the archives it works on itself.
+    int (*own)(const Options&, Reporter&) = nullptr;
 };
 
 const std::vector<Sub>& Subs() {
@@ -484,6 +493,8 @@ const std::vector<Sub>& Subs() {
          false},
         {"check", ArchiveCheck, {}, false},
         {"stats", ArchiveStats, {"--site", "--from", "--to", "--by", "--csv", "--json"}, false},
+        {"reattach", nullptr, {}, false, ArchiveReattach},
+        {"new-pc", nullptr, {}, false, ArchiveNewPc},
     };
     return subs;
 }
@@ -522,12 +533,14 @@ void CheckArchiveArguments(const Options& o) {
 
 int CmdArchive(const Options& o, Reporter& r) {
     const Sub* sub = FindSub(o);
+    if (sub->own != nullptr) {
+        return sub->own(o, r);
+    }
     try {
         auto a = OpenAnsweringArchive(o, r);
         return sub->run(o, r, *a);
     } catch (const archive::ArchiveError& e) {
-        r.Message(r.T(msg::kArchiveError) + e.what());
-        return kExitUnexpected;
+        return ArchiveFailure(e, o, r, sub->name == "check");
     }
 }
 

@@ -26,18 +26,27 @@ Commands:
                             the fusions matching, each once, in welder order,
                             with the downloads they came in; --xlsx writes
                             them as a spreadsheet
-  check                     recomputes every hash and the chain
+  check                     recomputes every hash and the chain from the
+                            stored bytes, and every fusion row and link
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
                             per group: fusions, accepted (+), not accepted
                             (-), codes 1, 2, 3, share accepted, fusion time
                             below the set time
+  reattach                  an archive restored from an older copy: copies
+                            this PC's later downloads from the company server
+                            and links its own newer ones after them
+  new-pc                    an archive copied from another PC (or restored):
+                            gives it a PC id of its own; the downloads the
+                            server does not hold start its chain
 
 With --server URI (or TAVELIN_SERVER) the commands answer from the company
 archive on that PostgreSQL server, across all PCs, after sending this PC's
 waiting downloads (at most --sync-timeout SECONDS, default 10); --local
-answers from this PC's archive.
+answers from this PC's archive. reattach and new-pc need the server, and send
+the waiting downloads afterwards.
 
-Exit status 9 when check finds a changed, removed or inserted entry.
+Exit status 9 when check finds a changed, removed or inserted entry, or a
+fusion row or link that the stored bytes do not give.
 )",
     R"(Użycie: tavelin-cli archive POLECENIE [--archive PLIK] [opcje]
 
@@ -60,37 +69,57 @@ Polecenia:
                             pasujące zgrzewy, każdy raz, w kolejności
                             zgrzewarki, z pobraniami, w których przyszły;
                             --xlsx zapisuje je jako arkusz kalkulacyjny
-  check                     przelicza wszystkie skróty i łańcuch
+  check                     przelicza z zapisanych bajtów wszystkie skróty,
+                            łańcuch oraz każdy wiersz zgrzewu i powiązanie
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
                             w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
                             zaakceptowanych, czas zgrzewania poniżej zadanego
+  reattach                  archiwum odtworzone ze starszej kopii: kopiuje
+                            z serwera firmowego późniejsze pobrania tego
+                            komputera i dołącza za nimi jego nowsze
+  new-pc                    archiwum skopiowane z innego komputera (lub
+                            odtworzone): nadaje mu własne id komputera;
+                            pobrania, których serwer nie ma, zaczynają jego
+                            łańcuch
 
 Z --server URI (albo TAVELIN_SERVER) polecenia odpowiadają z archiwum
 firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
 pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
-domyślnie 10); --local odpowiada z archiwum tego komputera.
+domyślnie 10); --local odpowiada z archiwum tego komputera. reattach i new-pc
+wymagają serwera i potem wysyłają czekające pobrania.
 
-Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis.
+Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis
+albo wiersz zgrzewu lub powiązanie, których nie dają zapisane bajty.
 )"};
 
 const CommandHelp kVerifyHelp{
     R"(Usage: tavelin-cli verify [--archive FILE] [--json] REPORT
 
 Reads a fusion report (HTML, or the text report) and compares every row with
-the archived fusions. Exit status 0 when every row matches an archived fusion
-cell for cell; 8 when rows differ or are unknown: for each such row its
-number, and for each changed cell the column heading, the archived value and
-the report's value. A site ID replaced in the report counts as a changed cell.
+the archived fusions, re-read from the stored bytes of downloads whose hash
+chain checks out. The result is grouped: values changed (row, column,
+archived value, report value), site IDs shown under another name (each
+mapping once), fusions whose date, time or number was changed, rows not in
+the archive, and fusions of the report's download (found by its download
+time and period lines) missing from the report. --json prints it as one
+object with the arrays changed, renamed_sites, moved, unknown and missing.
+Exit status 0 when the report matches (site IDs shown under other names
+alone still match); 8 when anything else differs or is missing.
 )",
     R"(Użycie: tavelin-cli verify [--archive PLIK] [--json] RAPORT
 
 Czyta raport zgrzewania (HTML albo raport tekstowy) i porównuje każdy wiersz
-ze zgrzewami w archiwum. Kod wyjścia 0, gdy każdy wiersz zgadza się komórka
-w komórkę ze zgrzewem z archiwum; 8, gdy wiersze się różnią lub są nieznane:
-dla każdego takiego wiersza jego numer, a dla każdej zmienionej komórki
-nagłówek kolumny, wartość z archiwum i wartość z raportu. Lokalizacja
-zastąpiona w raporcie liczy się jako zmieniona komórka.
+ze zgrzewami w archiwum, odczytanymi na nowo z zapisanych bajtów pobrań,
+których łańcuch skrótów się zgadza. Wynik jest pogrupowany: zmienione
+wartości (wiersz, kolumna, wartość z archiwum, wartość z raportu),
+lokalizacje pokazane pod inną nazwą (każde przypisanie raz), zgrzewy ze
+zmienioną datą, godziną lub numerem, wiersze, których nie ma w archiwum,
+oraz zgrzewy pobrania raportu (znalezionego po godzinie pobrania i okresie)
+brakujące w raporcie. --json wypisuje go jako jeden obiekt z tablicami
+changed, renamed_sites, moved, unknown i missing. Kod wyjścia 0, gdy raport
+jest zgodny (same zmienione nazwy lokalizacji są zgodne); 8, gdy cokolwiek
+innego się różni lub brakuje.
 )"};
 
 }  // namespace tav::cli

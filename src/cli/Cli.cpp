@@ -12,6 +12,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "core/platform/StopRequest.h"
 
 namespace tav::cli {
 namespace {
@@ -31,8 +32,10 @@ Commands:
   erase      erase the welder's memory (needs --yes)
   convert    convert a report file into another kind
   archive    the archive of every download: list, show, export, fusions,
-             check, stats
+             check, stats; reattach, new-pc against the company server
   verify     compare a fusion report with the archived fusions
+  server     set up the company archive on a PostgreSQL server: init,
+             add-pc, add-reader, pcs (for its administrator)
 
 Options for every command:
   --lang pl|en   language of the messages (default en)
@@ -43,8 +46,8 @@ Exit status: 0 done, 1 unexpected error, 2 wrong usage, 3 no welder answered,
 4 records or header lines missing (the report is still written), 5 the output
 file cannot be written, 6 not a fusion report, 7 the link failed during the
 command, 8 verify: the report differs from the archive, 9 archive check: the
-archive was changed, 10 erase: the archive does not hold all the welder's
-records (nothing erased).
+archive was changed or is damaged, 10 there is no archive yet, 11 erase: the
+archive does not hold all the welder's records (nothing erased).
 
 Run 'tavelin-cli COMMAND --help' for the options of a command.
 )";
@@ -62,8 +65,10 @@ Polecenia:
   erase      wymazuje pamięć zgrzewarki (wymaga --yes)
   convert    przekształca plik raportu w raport innego rodzaju
   archive    archiwum wszystkich pobrań: list, show, export, fusions,
-             check, stats
+             check, stats; reattach, new-pc wobec serwera firmowego
   verify     porównuje raport zgrzewania ze zgrzewami w archiwum
+  server     przygotowuje archiwum firmowe na serwerze PostgreSQL: init,
+             add-pc, add-reader, pcs (dla jego administratora)
 
 Opcje wszystkich poleceń:
   --lang pl|en   język komunikatów (domyślnie en)
@@ -74,8 +79,9 @@ Kod wyjścia: 0 gotowe, 1 nieoczekiwany błąd, 2 błędne użycie, 3 zgrzewarka
 odpowiada, 4 brak części zgrzewów lub linii nagłówka (raport jest zapisany),
 5 nie można zapisać pliku wynikowego, 6 to nie jest raport zgrzewania,
 7 awaria łącza w trakcie polecenia, 8 verify: raport niezgodny z archiwum,
-9 archive check: archiwum zostało zmienione, 10 erase: archiwum nie zawiera
-wszystkich zgrzewów zgrzewarki (nic nie skasowano).
+9 archive check: archiwum zostało zmienione lub jest uszkodzone, 10 nie ma
+jeszcze archiwum, 11 erase: archiwum nie zawiera wszystkich zgrzewów
+zgrzewarki (nic nie skasowano).
 
 Opcje polecenia: tavelin-cli POLECENIE --help
 )";
@@ -85,8 +91,8 @@ Opcje polecenia: tavelin-cli POLECENIE --help
 // The commands, in the order of the help.
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> commands = {
-        PortsCommand(), FindCommand(),    DownloadCommand(), TextCommand(),
-        EraseCommand(), ConvertCommand(), ArchiveCommand(),  VerifyCommand(),
+        PortsCommand(),   FindCommand(),    DownloadCommand(), TextCommand(),   EraseCommand(),
+        ConvertCommand(), ArchiveCommand(), VerifyCommand(),   ServerCommand(),
     };
     return commands;
 }
@@ -266,6 +272,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
         }
         const Command& command = CheckCommand(o);
         const int status = command.run(o, r);
+        // A signal after the download (its output is whole or not there).
+        if (const int signal = StopSignal(); signal != 0) {
+            return kExitSignalBase + signal;
+        }
         // A result that could not be printed (a full disk behind stdout) is
         // a failure too.
         console.out.flush();

@@ -21,8 +21,13 @@ enum ExitCode : int {
     kExitNotAReport = 6,      // an HTML file without its report marker
     kExitLinkFailed = 7,      // the link failed in the middle of a command
     kExitVerifyMismatch = 8,  // verify: report rows differ from the archive or are unknown
-    kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold
-    kExitNotArchived = 10,    // erase: the archive does not hold all the welder's records
+    kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold, or the
+                              // file is damaged or no archive
+    kExitNoArchive = 10,      // an archive command or verify: there is no archive yet
+    kExitNotArchived = 11,    // erase: the archive does not hold all the welder's records
+    // A download ended by a signal: 128 + the signal's number (130 SIGINT,
+    // 143 SIGTERM), as a shell reports a program the signal killed.
+    kExitSignalBase = 128,
 };
 
 struct Console {

@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "cli/Export.h"
 #include "core/link/WelderSearch.h"
 #include "core/platform/Cp1250.h"
+#include "core/platform/StopRequest.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportFile.h"
 #include "core/reports/TextReport.h"
@@ -92,6 +94,37 @@ int CheckOverwrite(const OutFile& out, const Options& o, Reporter& r) {
 }
 
 // Writes through a temporary file renamed into place.
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+struct sigaction gBeforeDownload[std::size(kStopSignals)];
+
+void NoteStop(int signal) {
+    RequestStop(signal);
+}
+
+}  // namespace
+
+SignalsEndDownload::SignalsEndDownload() {
+    struct sigaction action {};
+    action.sa_handler = NoteStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &action, &gBeforeDownload[i]);
+    }
+}
+
+SignalsEndDownload::~SignalsEndDownload() {
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        sigaction(kStopSignals[i], &gBeforeDownload[i], nullptr);
+    }
+}
+
+std::string InterruptedMessage(Reporter& r) {
+    return text::Filled(Id::DownloadInterrupted, r.Lang(), SignalName(StopSignal()));
+}
+
 int WriteOutput(const OutFile& out, const Options& o, std::string_view bytes, Reporter& r) {
     if (const int refused = CheckOverwrite(out, o, r); refused != kExitOk) {
         return refused;

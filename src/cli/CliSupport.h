@@ -214,6 +214,23 @@ OutFile ResolveOutput(const std::string& name);
 
 bool Exists(const std::string& path);
 
+// While one lives, SIGINT and SIGTERM end the download that runs instead of
+// the program: the handler only notes the signal (core/platform/
+// StopRequest.h), the receive loop ends, the download is stored as
+// interrupted and the command ends with kExitSignalBase + the signal. The
+// handlers that were there before come back at its end.
+class SignalsEndDownload {
+  public:
+    SignalsEndDownload();
+    ~SignalsEndDownload();
+    SignalsEndDownload(const SignalsEndDownload&) = delete;
+    SignalsEndDownload& operator=(const SignalsEndDownload&) = delete;
+};
+
+// "Download interrupted (SIGINT)." in the interface language, for the
+// signal that stopped the download.
+std::string InterruptedMessage(Reporter& r);
+
 // Refuses an existing file unless --force; kExitOk when the name may be used.
 int CheckOverwrite(const OutFile& out, const Options& o, Reporter& r);
 

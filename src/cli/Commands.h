@@ -14,5 +14,6 @@ Command EraseCommand();     // EraseCommand.cpp
 Command ConvertCommand();   // ConvertCommand.cpp
 Command ArchiveCommand();   // ArchiveCommands.cpp
 Command VerifyCommand();    // VerifyCommand.cpp
+Command ServerCommand();    // ServerCommands.cpp
 
 }  // namespace tav::cli

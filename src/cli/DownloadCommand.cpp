@@ -11,6 +11,7 @@
 #include "core/archive/ArchiveLogic.h"
 #include "core/link/TextReception.h"
 #include "core/platform/Cp1250.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 #include "core/records/RecordTable.h"
 #include "core/records/TableDownload.h"
@@ -53,7 +54,11 @@ HTML name lacks it).
 
 Exit status 4 when fewer or more records arrived than the welder announced,
 or header lines are missing (the report is written); 7 when the link fails
-during the download (the report is written only with --keep-partial).
+during the download, or the welder sends more than a download takes (more
+records than it announced, a line without an end, too much, too long): the
+report is written only with --keep-partial. SIGINT (Ctrl+C) or SIGTERM stops
+the download, which is stored as interrupted; exit status 128 + the signal
+(130, 143), the report only with --keep-partial.
 )",
     R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD | --new]
                             [--company NAZWA] [--force] [--keep-partial]
@@ -87,7 +92,11 @@ nazwy bez ".txt" dopisywane jest ".txt", do nazwy HTML bez ".htm" - ".htm").
 
 Kod wyjścia 4, gdy dotarło mniej lub więcej zgrzewów, niż podała zgrzewarka,
 albo brak linii nagłówka (raport jest zapisany); 7 przy awarii łącza w
-trakcie pobierania (raport tylko z --keep-partial).
+trakcie pobierania albo gdy zgrzewarka wysyła więcej, niż mieści pobieranie
+(więcej zgrzewów, niż zapowiedziała, linię bez końca, za dużo, za długo):
+raport tylko z --keep-partial. SIGINT (Ctrl+C) lub SIGTERM zatrzymuje
+pobieranie, zapisywane jako przerwane; kod wyjścia 128 + numer sygnału
+(130, 143), raport tylko z --keep-partial.
 )"};
 
 // the window applies it to its grid.
@@ -115,6 +124,9 @@ class TableCollector final : public records::TableLineSink {
             r_.Progress(r_.T(msg::kRecordsReceived) + std::to_string(shown_));
         }
     }
+    void BoundReached(link::Overrun what) override { bound = what; }
+
+    link::Overrun bound = link::Overrun::None;
 
   private:
     TableData& data_;
@@ -152,7 +164,8 @@ int CmdDownload(const Options& o, Reporter& r) {
     }
     // The archive the new records are told from, opened before the welder
     // is asked anything.
-    std::unique_ptr<archive::SqliteArchive> known = onlyNew ? OpenArchiveFor(o, r) : nullptr;
+    // (None yet: every fusion is new.)
+    std::unique_ptr<archive::SqliteArchive> known = onlyNew ? OpenArchiveToCompare(o, r) : nullptr;
     const bool period = onlyNew || o.from.has_value() || o.to.has_value();
     if (o.from.has_value() != o.to.has_value()) {
         throw UsageError(r.T(msg::kPeriodBoth));
@@ -179,6 +192,7 @@ int CmdDownload(const Options& o, Reporter& r) {
 
     const StoreDownloads storing(o, r);
     const SendToServer sending(o, r);
+    const SignalsEndDownload signals;
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
@@ -187,14 +201,15 @@ int CmdDownload(const Options& o, Reporter& r) {
     std::string newFrom;
     if (onlyNew) {
         const std::string today = TodayIso();
-        const std::optional<std::string> newest = archive::NewestFusionDate(*known, l.typeLine);
+        const std::optional<std::string> newest =
+            known ? archive::NewestFusionDate(*known, l.typeLine) : std::nullopt;
         if (!newest) {
             r.Message(r.T(kNewFromToday));
         }
         newFrom = newest && *newest < today ? *newest : today;
         r.Message(r.T(kNewPeriod) + newFrom + " - " + today);
         periodFrame = link::MakePeriodFrame(newFrom, today);
-        before = archive::LatestDownloadId(*known);
+        before = known ? archive::LatestDownloadId(*known) : 0;
     }
 
     TableCollector collector(data, state, r);
@@ -210,10 +225,11 @@ int CmdDownload(const Options& o, Reporter& r) {
             r.Message(r.T(Id::WelderNotResponding));
             return kExitNoWelder;
         }
+        // The period's records are some of those the welder holds.
         end = records::RunTableDownload(
             l.port, l.rx, periodFrame ? *periodFrame : link::MakeFrame(link::kAllRecordsTemplate),
             period ? records::TableDownloadKind::Period : records::TableDownloadKind::AllRecords,
-            state, data.grid, collector);
+            state, data.grid, collector, {}, link::TableLimits(announced));
     } catch (const ECommError& e) {
         r.Message(r.T(msg::kLinkFailed) + PortErrorText(e, r.Lang()));
         end = records::ReceptionEnd::Silence;
@@ -229,20 +245,28 @@ int CmdDownload(const Options& o, Reporter& r) {
     };
     const std::string received = r.T(msg::kRecordsReceived) + std::to_string(state.RecordsParsed);
 
-    if (end == records::ReceptionEnd::Silence) {
-        if (announced != -2) {
+    if (end == records::ReceptionEnd::Silence || end == records::ReceptionEnd::Overrun ||
+        end == records::ReceptionEnd::Interrupted) {
+        const int status = end == records::ReceptionEnd::Interrupted
+                               ? kExitSignalBase + StopSignal()
+                               : kExitLinkFailed;
+        if (end == records::ReceptionEnd::Interrupted) {
+            r.Message(InterruptedMessage(r));
+        } else if (end == records::ReceptionEnd::Overrun) {
+            r.Message(link::OverrunMessage(collector.bound, true, state.RecordsParsed, r.Lang()));
+        } else if (announced != -2) {
             r.Message(r.T(Id::WelderNotResponding) + " (" + r.T(msg::kWelderFellSilent) + ")");
         }
         r.Message(received);
         if (!o.keepPartial) {
             r.Message(r.T(msg::kPartialNotWritten));
-            return kExitLinkFailed;
+            return status;
         }
         DropOpenRow(data.grid);
         if (WriteOutput(out, o, finish(), r) == kExitOk) {
             r.Message(r.T(msg::kPartialWritten) + out.path);
         }
-        return kExitLinkFailed;
+        return status;
     }
     if (end == records::ReceptionEnd::NoData) {
         if (period) {
@@ -273,7 +297,11 @@ int CmdDownload(const Options& o, Reporter& r) {
         r.Message(r.T(msg::kSaved1) + std::to_string(state.RecordsParsed) +
                   r.T(msg::kSavedRecords) + out.path);
     }
-    if (onlyNew) {
+    if (onlyNew && !known) {
+        // The download just stored made the archive.
+        known = OpenArchiveToCompare(o, r);
+    }
+    if (onlyNew && known) {
         const std::vector<bool> fresh =
             archive::NewFusionRows(*known, l.typeLine, data.grid, before, newFrom);
         r.Message(text::NewFusions(static_cast<int>(std::count(fresh.begin(), fresh.end(), true)),

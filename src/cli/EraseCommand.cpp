@@ -16,7 +16,7 @@ nothing is sent. Exit status 0 only when the welder acknowledges the erase.
 
 The erase never destroys the only copy: unless the archive's newest complete
 all-records (or whole-memory) download of this welder holds as many records
-as the welder does, nothing is erased (exit status 10); download them first
+as the welder does, nothing is erased (exit status 11); download them first
 (tavelin-cli download -o FILE), or give --force to erase anyway. With the
 archive off (TAVELIN_ARCHIVE=off) there is nothing to compare with and the
 erase goes on. Every erase is stored in the archive as an entry of the kind
@@ -29,7 +29,7 @@ nie jest wysyłane. Kod wyjścia 0 tylko wtedy, gdy zgrzewarka potwierdzi.
 
 Kasowanie nigdy nie niszczy jedynej kopii: jeśli najnowsze pełne pobranie
 wszystkich zgrzewów (lub całej pamięci) tej zgrzewarki w archiwum nie ma tylu
-zgrzewów, ile zgrzewarka, nic nie jest kasowane (kod wyjścia 10); najpierw je
+zgrzewów, ile zgrzewarka, nic nie jest kasowane (kod wyjścia 11); najpierw je
 pobierz (tavelin-cli download -o PLIK) albo podaj --force, aby mimo to
 skasować. Przy wyłączonym archiwum (TAVELIN_ARCHIVE=off) nie ma z czym
 porównać i kasowanie się odbywa. Każde kasowanie jest zapisywane w archiwum
@@ -57,8 +57,9 @@ int CmdErase(const Options& o, Reporter& r) {
             if (held > 0) {
                 bool holds = false;
                 try {
-                    archive::SqliteArchive known(*path);
-                    holds = archive::ArchiveHoldsAll(known, l.typeLine, held);
+                    // No archive yet holds none of them.
+                    const auto known = archive::OpenToCompare(*path);
+                    holds = known && archive::ArchiveHoldsAll(*known, l.typeLine, held);
                 } catch (const archive::ArchiveError& e) {
                     r.Message(r.T(msg::kArchiveError) + e.what());
                 }

@@ -21,10 +21,48 @@ bool RowIsEmpty(const records::GridRow& row) {
     return true;
 }
 
-void AppendUnicodeEscape(std::string& out, unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\u%04x", value);
-    out += buffer;
+// An optional sign, digits, and at most one '.' or ',' followed by digits,
+// blanks around allowed: "-5", " +3.5", "12,5".
+bool IsPlainNumber(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    if (text.front() == '-' || text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto digits = [&text] {
+        std::size_t n = 0;
+        while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
+            ++n;
+        }
+        text.remove_prefix(n);
+        return n;
+    };
+    if (digits() == 0) {
+        return false;
+    }
+    if (!text.empty() && (text.front() == '.' || text.front() == ',')) {
+        text.remove_prefix(1);
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return text.empty();
+}
+
+// What a spreadsheet takes for the start of a formula: '=', '+', '-', '@',
+// a tab or CR, behind any blanks.
+bool MayStartFormula(std::string_view utf8) {
+    const std::size_t first = utf8.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const char c = utf8[first];
+    const bool formulaStart =
+        c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+    return formulaStart && !IsPlainNumber(utf8);
 }
 
 }  // namespace
@@ -36,9 +74,16 @@ int ExportRowCount(const records::GridData& grid) {
     return grid.RowCount() - 1;
 }
 
-std::string CsvField(std::string_view utf8) {
+std::string CsvField(std::string_view cell) {
+    // A spreadsheet opening the file must not run a cell as a formula.
+    std::string value;
+    if (MayStartFormula(cell)) {
+        value = "'";
+    }
+    value += cell;
+    const std::string_view utf8 = value;
     if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(utf8);
+        return value;
     }
     std::string field = "\"";
     for (const char c : utf8) {
@@ -69,51 +114,6 @@ std::string WriteCsvReport(const reports::ReportSnapshot& report) {
     for (int row = 1; row <= rows; ++row) {
         appendLine(report.Rows.Row(row));
     }
-    return out;
-}
-
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        switch (byte) {
-            case '"':
-                out += "\\\"";
-                continue;
-            case '\\':
-                out += "\\\\";
-                continue;
-            case '\b':
-                out += "\\b";
-                continue;
-            case '\f':
-                out += "\\f";
-                continue;
-            case '\n':
-                out += "\\n";
-                continue;
-            case '\r':
-                out += "\\r";
-                continue;
-            case '\t':
-                out += "\\t";
-                continue;
-            default:
-                break;
-        }
-        if (byte < 0x20 || byte == 0x7F) {
-            AppendUnicodeEscape(out, byte);
-        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<std::uint8_t>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<std::uint8_t>(utf8[i + 1]) <= 0x9F) {
-            // A C1 control character (U+0080..U+009F).
-            AppendUnicodeEscape(out, static_cast<std::uint8_t>(utf8[i + 1]));
-            ++i;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    out += '"';
     return out;
 }
 

@@ -8,31 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/JsonText.h"
+#include "core/records/ColumnModel.h"
 #include "core/reports/ReportSnapshot.h"
 
 namespace tav::cli {
 
-// The name of each of a record's 17 fields (the site ID, then the 16 columns)
-// wherever a record is written with named fields: the JSON report, the
-// archive's fusions in JSON and CSV, verify's changed cells.
-inline constexpr std::array<std::string_view, records::kColumnCount> kRecordFieldNames = {
-    "siteId",
-    "date",
-    "time",
-    "operator",
-    "fusionNumber",
-    "mode",
-    "fittingManufacturer",
-    "fittingType",
-    "voltageSet",
-    "voltageAchieved",
-    "fusionTimeSet",
-    "fusionTimeAchieved",
-    "coolingTimeSet",
-    "coolingTimeAchieved",
-    "ambientTemperature",
-    "fittingResistance",
-    "evaluation"};
+// The name of each of a record's 17 fields (records/ColumnModel.h).
+using records::kRecordFieldNames;
 
 // The rows a CSV or JSON report carries: rows 1..RowCount()-1 of the table,
 // except that a table holding only its one empty data row (an empty table)
@@ -42,10 +25,14 @@ int ExportRowCount(const records::GridData& grid);
 // A byte-order mark, one header row with the 17 column headings of the
 // report's language, then one row per record. Fields are separated by commas
 // and lines end in CR LF; a field holding a comma, a double quote, CR or LF
-// is enclosed in double quotes with its quotes doubled (RFC 4180).
+// is enclosed in double quotes with its quotes doubled (RFC 4180). Cells that
+// could start a formula are written as CsvField says.
 std::string WriteCsvReport(const reports::ReportSnapshot& report);
 
-// One field as written into a CSV line.
+// One field as written into a CSV line. A cell a spreadsheet would take for
+// a formula (one beginning, behind any blanks, with '=', '+', '-', '@', a tab
+// or CR; the welder's evaluation codes "+" and "-" among them) gets a
+// leading "'", unless it is a plain number ("-5", " +3.5", "12,5").
 std::string CsvField(std::string_view utf8);
 
 // An object with the header fields (company, typeLine, downloadTime,
@@ -54,9 +41,9 @@ std::string CsvField(std::string_view utf8);
 // as held, blanks included.
 std::string WriteJsonReport(const reports::ReportSnapshot& report);
 
-// `utf8` as a JSON string literal, quotes included: '"' and '\' escaped, and
-// every control character (below 0x20, DEL and the C1 range) as \uXXXX or its
-// short form.
-std::string JsonString(std::string_view utf8);
+// `utf8` as a JSON string literal (core/platform/JsonText.h).
+inline std::string JsonString(std::string_view utf8) {
+    return json::String(utf8);
+}
 
 }  // namespace tav::cli

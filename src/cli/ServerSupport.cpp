@@ -32,8 +32,13 @@ std::unique_ptr<archive::Archive> OpenLocalQuietly(const std::string& path) {
     return std::make_unique<archive::SqliteArchive>(path);
 }
 
-// Says what is left for later, when anything is.
+// Says what is left for later, when anything is, and what keeps it from
+// going by itself.
 void TellLeft(const archive::SendOutcome& outcome, Reporter& r) {
+    if (const std::string conflict = archive::ConflictText(outcome.conflict, r.Lang());
+        !conflict.empty()) {
+        r.Message(conflict);
+    }
     if (outcome.complete || outcome.pending == 0) {
         return;
     }
@@ -63,8 +68,17 @@ std::optional<std::string> ServerOf(const Options& o, Reporter& r) {
             !problem.empty()) {
             throw UsageError(r.T(kBadServer) + problem);
         }
+        if (const std::string mode = archive::pg::WeakTlsMode(*server); !mode.empty()) {
+            r.Message(archive::FillIn(r.T(Id::ServerWeakTls), {mode}));
+        }
     }
     return server;
+}
+
+archive::SendOptions SendOptionsFor(double timeout) {
+    archive::SendOptions options;
+    options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
+    return options;
 }
 
 double SyncTimeoutOf(const Options& o, Reporter& r) {
@@ -91,10 +105,7 @@ SendToServer::SendToServer(const Options& o, Reporter& r) : r_(r) {
         return;
     }
     server_ = *server;
-    archive::SendOptions options;
-    options.pcName = archive::DefaultPcName();
-    options.renamePc = archive::PcNameChosen();
-    options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout_, 30.0)));
+    const archive::SendOptions options = SendOptionsFor(timeout_);
     const std::string local = *path;
     sender_ = std::make_unique<archive::BackgroundSender>(
         server_, [local] { return OpenLocalQuietly(local); }, options);
@@ -133,28 +144,27 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
     bool waiting = false;
     if (path) {
         try {
-            archive::SqliteArchive local(*path);
+            archive::SqliteArchive local(*path, archive::OpenMode::Read);
             waiting = archive::LocalSendState(local, *server).pending > 0;
         } catch (const archive::ArchiveError&) {
             waiting = false;  // said by the local archive's own commands
         }
     }
     if (waiting) {
-        archive::SendOptions options;
-        options.pcName = archive::DefaultPcName();
-        options.renamePc = archive::PcNameChosen();
-        options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
         const std::string local = *path;
         archive::BackgroundSender sender(
-            *server, [local] { return OpenLocalQuietly(local); }, options);
+            *server, [local] { return OpenLocalQuietly(local); }, SendOptionsFor(timeout));
         sender.Kick();
         const archive::SendOutcome outcome = sender.Finish(timeout);
         if (outcome.reached) {
             TellLeft(outcome, r);
         }
     }
+    // A lock held on the server makes the answer fail after about as long
+    // as the sending was given, not wait for good.
     archive::PgArchive::Options options;
     options.connectTimeout = static_cast<int>(std::max(1.0, std::min(timeout, 30.0)));
+    options.lockTimeoutMs = static_cast<int>(std::max(1.0, std::min(timeout, 60.0)) * 1000);
     try {
         auto company = std::make_unique<archive::PgArchive>(*server, options);
         r.Message(r.T(kAnswering1) + *server + r.T(kAnswering2));

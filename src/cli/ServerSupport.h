@@ -31,6 +31,8 @@ bool IsServerOption(std::string_view option);
 std::optional<std::string> ServerOf(const Options& o, Reporter& r);
 // --sync-timeout in seconds (default 10). Throws UsageError.
 double SyncTimeoutOf(const Options& o, Reporter& r);
+// The sending's options for a command that waits at most `timeout` seconds.
+archive::SendOptions SendOptionsFor(double timeout);
 
 // Sends this PC's downloads to the server while it lives (download, text):
 // from its start and after every download stored; waits for the sending at
@@ -60,6 +62,13 @@ class SendToServer final : public link::DownloadObserver {
 // (OpenArchiveFor). Throws as OpenArchiveFor does; ArchiveError when the
 // server cannot be reached.
 std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporter& r);
+
+// archive reattach and archive new-pc (ServerCommands.cpp): a local archive
+// restored from an older copy, or copied from another PC, attached again to
+// its PC's chain on the server or made a new PC; then its downloads are
+// sent (at most --sync-timeout).
+int ArchiveReattach(const Options& o, Reporter& r);
+int ArchiveNewPc(const Options& o, Reporter& r);
 
 // True for the company server's archive.
 bool FromCompanyServer(archive::Archive& a);

@@ -1,15 +1,18 @@
 // Tavelin: start-up. Reads the program's own options (core/settings/StartOptions.h),
-// creates the windows, opens the main window maximised and runs the event
-// loop. A failure during start-up is shown in a box; the program then ends
-// normally.
+// creates the windows, opens the main window maximised, opens a report file
+// named on the command line and runs the event loop. A failure during
+// start-up is shown in a box; the program then ends normally.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
@@ -18,6 +21,7 @@
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtPlatformService.h"
 #include "desktop/platform/QtTexts.h"
+#include "desktop/platform/TerminationWatch.h"
 
 int main(int argc, char* argv[]) {
     const tav::StartOptions options =
@@ -28,6 +32,13 @@ int main(int argc, char* argv[]) {
                                     : tav::StartVersion();
         std::fputs(out.c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A file named on the command line is found from the folder the program
+    // was started in, also when --data-dir changes it.
+    std::string startFolder;
+    if (const char* here = ::getcwd(nullptr, 0)) {
+        startFolder = here;
+        std::free(const_cast<char*>(here));
     }
     // The folder to work in, before anything reads or writes config.cfg.
     std::string dataDirProblem;
@@ -71,8 +82,29 @@ int main(int argc, char* argv[]) {
                     tav::MsgKind::Warning);
             });
         }
-        QApplication::exec();
-        return 0;
+        // A report named on the command line (the desktop entry's file) is
+        // opened as Open opens it, with its questions and messages.
+        std::vector<std::string> arguments;
+        for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+            arguments.push_back(QFile::encodeName(argument).toStdString());
+        }
+        const std::vector<std::string> files = tav::FileArguments(arguments);
+        if (!files.empty()) {
+            TForm1* form = windows.Form1.get();
+            const QString path =
+                QFile::decodeName(tav::FileFromFolder(files.front(), startFolder).c_str());
+            QTimer::singleShot(0, form, [form, path] {
+                form->RunCommand([form, path] { form->OpenReportFile(path); });
+            });
+        }
+        // SIGTERM (the session logs out) or SIGINT: a running download ends
+        // at once and is stored with what came, every event loop (modal
+        // windows too) ends, and the windows go as at any end of the run
+        // (downloads still waiting for the archive kept in their file). The
+        // program then ends with 128 + the signal's number.
+        const tav::TerminationWatch termination(
+            [](int signal) { QCoreApplication::exit(128 + signal); });
+        return QApplication::exec();
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -117,7 +117,9 @@ void ApiVerify(Context& ctx, Services& s, const std::string& upload, const std::
     }
     ArchiveReader reader(s.archive);
     const Scope scope = ctx.ToScope();
-    SendJson(ctx, VerifyJson(MakeVerifyView(archive::VerifyGrid(reader, *grid), *grid, &scope)));
+    SendJson(ctx, VerifyJson(MakeVerifyView(
+                      archive::VerifyReport(reader, archive::ReportToVerify{*grid, {}, {}, {}, {}}),
+                      *grid, &scope)));
 }
 
 }  // namespace tav::portal

@@ -440,8 +440,9 @@ void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upl
         } else {
             ArchiveReader reader(s.archive);
             const Scope scope = ctx.ToScope();
-            const VerifyView view = MakeVerifyView(archive::VerifyGrid(reader, *grid), *grid,
-                                                   ctx.signedIn ? &scope : nullptr);
+            const VerifyView view = MakeVerifyView(
+                archive::VerifyReport(reader, archive::ReportToVerify{*grid, {}, {}, {}, {}}),
+                *grid, ctx.signedIn ? &scope : nullptr);
             const auto& headings = records::ColumnHeadings()[ctx.Lang() == 1 ? 1 : 0];
             body += view.Matches()
                         ? "<p class=\"ok\" id=\"result\">✓ " + Esc(ctx.T(Id::PortalVerifyMatches)) +

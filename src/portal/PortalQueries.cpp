@@ -477,31 +477,30 @@ std::vector<archive::FusionHit> ArchiveReader::SearchFusions(const archive::Fusi
     return hits;
 }
 
-std::vector<archive::FusionHit> ArchiveReader::FusionsByCells(
-    const std::vector<std::string>& cellsKeys) {
-    std::vector<archive::FusionHit> hits;
-    constexpr std::size_t kChunk = 400;
-    for (std::size_t start = 0; start < cellsKeys.size(); start += kChunk) {
-        const std::size_t end = std::min(cellsKeys.size(), start + kChunk);
-        std::string in = "f.cells_key IN (";
-        std::vector<DbParam> params;
-        for (std::size_t i = start; i < end; ++i) {
-            in += (i == start ? "$" : ",$") + std::to_string(params.size() + 1);
-            params.push_back(DbParam::Text(cellsKeys[i]));
-        }
-        for (archive::FusionHit& hit : Hits(in + ")", params)) {
-            hits.push_back(std::move(hit));
-        }
-    }
-    return hits;
+// Not yet read for the company server's layout (work in progress).
+std::optional<archive::StoredDownload> ArchiveReader::ReadEntry(std::int64_t /*id*/) {
+    ReadOnly();
 }
-
-std::vector<archive::FusionHit> ArchiveReader::FusionsAt(std::string_view dateIso,
-                                                         std::string_view time,
-                                                         std::string_view number) {
-    return Hits("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
-                {DbParam::Text(std::string(dateIso)), db_.Key(std::string(time)),
-                 db_.Key(std::string(number))});
+std::vector<archive::IndexedDownload> ArchiveReader::DownloadsWithCells(
+    const std::vector<std::string>& /*cellsKeys*/) {
+    ReadOnly();
+}
+std::vector<std::pair<std::size_t, std::int64_t>> ArchiveReader::DownloadsAt(
+    const std::vector<archive::FusionPlace>& /*places*/) {
+    ReadOnly();
+}
+std::vector<std::int64_t> ArchiveReader::DownloadsContaining(
+    std::string_view /*text*/, const std::vector<std::int64_t>& /*among*/) {
+    ReadOnly();
+}
+std::vector<archive::DerivedLink> ArchiveReader::LinksOf(std::int64_t /*download*/) {
+    ReadOnly();
+}
+std::vector<archive::DerivedFusion> ArchiveReader::UnlinkedFusions() {
+    ReadOnly();
+}
+std::vector<archive::DerivedLink> ArchiveReader::StrayLinks() {
+    ReadOnly();
 }
 
 std::vector<std::string> ArchiveReader::ChainPcIds() {

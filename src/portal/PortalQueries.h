@@ -143,10 +143,16 @@ class ArchiveReader final : public archive::Archive {
     std::optional<archive::StoredDownload> ShowDownload(std::int64_t id) override;
     std::optional<archive::StoredDownload> ShowDownloadByUid(std::string_view uid) override;
     std::vector<archive::FusionHit> SearchFusions(const archive::FusionFilter& filter) override;
-    std::vector<archive::FusionHit> FusionsByCells(
+    std::optional<archive::StoredDownload> ReadEntry(std::int64_t id) override;
+    std::vector<archive::IndexedDownload> DownloadsWithCells(
         const std::vector<std::string>& cellsKeys) override;
-    std::vector<archive::FusionHit> FusionsAt(std::string_view dateIso, std::string_view time,
-                                              std::string_view number) override;
+    std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
+        const std::vector<archive::FusionPlace>& places) override;
+    std::vector<std::int64_t> DownloadsContaining(std::string_view text,
+                                                  const std::vector<std::int64_t>& among) override;
+    std::vector<archive::DerivedLink> LinksOf(std::int64_t download) override;
+    std::vector<archive::DerivedFusion> UnlinkedFusions() override;
+    std::vector<archive::DerivedLink> StrayLinks() override;
     std::vector<std::string> ChainPcIds() override;
     std::vector<archive::ChainEntry> ChainEntries(std::string_view pcId) override;
     std::optional<archive::ChainHead> ChainHeadOf(std::string_view pcId) override;

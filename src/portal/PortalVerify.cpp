@@ -4,6 +4,8 @@
 // The pages and the API render a VerifyView, never the archive's result
 // itself: a grouped result (changed values, renamed sites, moved fusions,
 // unknown and missing rows) is mapped into the view here, in one place.
+#include <map>
+
 #include "cli/Export.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlImport.h"
@@ -38,25 +40,33 @@ VerifyView MakeVerifyView(const archive::VerifyResult& result, const records::Gr
     VerifyView view;
     view.rows = result.rows;
     view.matching = result.matching;
-    for (const archive::VerifyRow& row : result.differing) {
-        VerifyView::Row out;
-        out.row = row.row;
-        out.unknown = row.unknown;
-        // The archived fusion's site: the changed site cell's archived
-        // value, or the report's own when the site did not change.
-        std::string archivedSite = grid.Cell(0, row.row);
-        for (const archive::VerifyCell& cell : row.changed) {
-            out.columns.push_back(cell.column);
-            if (cell.column == 0) {
-                archivedSite = cell.archived;
-            }
+    std::map<int, VerifyView::Row> rows;
+    const auto add = [&](int row, const archive::VerifyCell& cell) {
+        VerifyView::Row& out = rows[row];
+        out.row = row;
+        out.columns.push_back(cell.column);
+        out.cells.push_back(cell);
+    };
+    for (const archive::VerifyChanged& changed : result.changed) {
+        add(changed.row, changed.cell);
+    }
+    for (const archive::VerifyMoved& moved : result.moved) {
+        for (const archive::VerifyCell& cell : moved.cells) {
+            add(moved.row, cell);
         }
-        out.detailed =
-            scope != nullptr && !row.unknown &&
-            (scope->allSites || scope->Allows(std::string(archive::TrimBlanks(archivedSite))) ||
-             scope->Allows(archivedSite));
-        if (out.detailed) {
-            out.cells = row.changed;
+    }
+    for (const int row : result.unknown) {
+        rows[row].row = row;
+        rows[row].unknown = true;
+    }
+    for (auto& [row, out] : rows) {
+        // Values only of a site the reader may see (the row's site as shown).
+        const std::string site = grid.Cell(0, row);
+        out.detailed = scope != nullptr && !out.unknown &&
+                       (scope->allSites || scope->Allows(std::string(archive::TrimBlanks(site))) ||
+                        scope->Allows(site));
+        if (!out.detailed) {
+            out.cells.clear();
         }
         view.differing.push_back(std::move(out));
     }

@@ -14,14 +14,17 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../cli/CliRun.h"
+#include "core/ArchiveAttacks.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
 #include "core/XlsxCells.h"
 #include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
@@ -72,6 +75,33 @@ class ArchiveCliTest : public QObject {
     CliResult Run(const QStringList& args) {
         const CliResult r = RunCliProgram(args, dir_->path());
         return r;
+    }
+
+    // The report `from` as the user kept it: read back and written as `file`
+    // by the program's own reader and writers, with `edit` made to its table.
+    void WriteReport(const QString& from, const QString& file,
+                     const std::function<void(tav::records::GridData&)>& edit) {
+        std::vector<std::string> lines;
+        QVERIFY(tav::reports::LoadFileLines(Path(from).toStdString(), lines));
+        tav::reports::TagCursors cursors{};
+        const auto imported = tav::reports::ImportHtmlReport(lines, cursors, 1);
+        QVERIFY(imported.IsReport);
+        tav::records::GridData grid;
+        tav::reports::LoadRowsIntoGrid(imported.Rows, grid);
+        edit(grid);
+        const tav::reports::ReportSnapshot snapshot{grid,
+                                                    imported.CompanyName,
+                                                    imported.TypeLine,
+                                                    imported.DownloadTime,
+                                                    imported.PeriodFrom,
+                                                    imported.PeriodTo,
+                                                    imported.DocumentLanguage};
+        const std::string bytes = file.endsWith(".htm") ? tav::reports::WriteHtmlReport(snapshot)
+                                                        : tav::reports::WriteTextReport(snapshot);
+        QFile out(Path(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        out.close();
     }
 
   private slots:
@@ -230,7 +260,7 @@ class ArchiveCliTest : public QObject {
     }
 
     // erase --yes never destroys the only copy: while the archive lacks the
-    // welder's records nothing is sent (exit 10, the reason in the
+    // welder's records nothing is sent (exit 11, the reason in the
     // interface language); after the all-records download the erase goes
     // on and is stored as an entry of the kind "erase" with the count the
     // welder held; --force erases anyway.
@@ -251,7 +281,7 @@ class ArchiveCliTest : public QObject {
         UseArchive("a.sqlite");
         const QStringList erase{"--lang", lang, "erase", "--yes", "--port", "COM3"};
         CliResult r = Run(erase);
-        QCOMPARE(r.status, 10);
+        QCOMPARE(r.status, 11);
         QVERIFY2(QString::fromUtf8(r.err).contains(refusal), r.err);
         QVERIFY(!sim.Welder().Received("TZERASE"));
 
@@ -274,7 +304,7 @@ class ArchiveCliTest : public QObject {
         more.push_back(more.front());
         more.back().fields[1] = "09:30";
         sim.Welder().SetRecords(more);
-        QCOMPARE(Run({"erase", "--yes", "--port", "COM3"}).status, 10);
+        QCOMPARE(Run({"erase", "--yes", "--port", "COM3"}).status, 11);
         QCOMPARE(Run({"erase", "--yes", "--force", "--port", "COM3"}).status, 0);
     }
 
@@ -368,90 +398,197 @@ class ArchiveCliTest : public QObject {
         QVERIFY(r.out.contains("entry 3") && r.out.contains("entry missing"));
     }
 
-    // verify: an untouched report matches; an edited cell, a replaced site
-    // ID and a row the welder never sent are each named.
-    void verifyReports_data() {
+    // verify, grouped, in both languages, text and JSON: an untouched report
+    // matches; a changed value, a renamed site (which alone still matches),
+    // a changed date, a row the welder never sent and a deleted row are
+    // each told in their group; a text report names its download too.
+    void verifyGroups_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("untouched html") << "v.htm"
-                                        << "" << 0 << "";
-        QTest::newRow("untouched text") << "v.txt"
-                                        << "" << 0 << "";
-        QTest::newRow("edited cell")
+        // changed, renamed_sites, moved, unknown, missing
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("polish");
+        const QString differs =
+            "The report does not match the archive (%1 rows in the report).\n\n";
+        const QString rozne = "Raport niezgodny z archiwum (wierszy w raporcie: %1).\n\n";
+        QTest::newRow("untouched html")
             << "v.htm"
-            << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
-        QTest::newRow("edited cell in text")
+            << "" << 0 << QList<int>{0, 0, 0, 0, 0} << "The report matches the archive: 3 rows.\n"
+            << "Raport zgodny z archiwum: wierszy 3.\n";
+        QTest::newRow("untouched text")
             << "v.txt"
-            << "cell" << 8 << "row 2: Fus. volt. average[V]: archived '39.6', report '39.7'";
-        QTest::newRow("replaced site ID")
+            << "" << 0 << QList<int>{0, 0, 0, 0, 0} << "The report matches the archive: 3 rows.\n"
+            << "Raport zgodny z archiwum: wierszy 3.\n";
+        QTest::newRow("changed value")
             << "v.htm"
-            << "site" << 8 << "row 3: Constr.Site ID: archived '1024', report 'Main St'";
-        QTest::newRow("unknown row") << "v.htm"
-                                     << "extra" << 8 << "row 4: no such fusion in the archive";
+            << "cell" << 8 << QList<int>{1, 0, 0, 0, 0}
+            << differs.arg(3) +
+                   "Values changed (1):\n"
+                   "  row 2, Fus. volt. average[V]: archived '39.6', report '39.7'\n"
+            << rozne.arg(3) +
+                   "Zmienione wartości (1):\n"
+                   "  wiersz 2, U zgrz. wykonane[V]: w archiwum '39.6', w raporcie '39.7'\n";
+        QTest::newRow("renamed site") << "v.htm"
+                                      << "site" << 0 << QList<int>{0, 1, 0, 0, 0}
+                                      << "The report matches the archive: 3 rows.\n\n"
+                                         "Site IDs shown under another name (1):\n"
+                                         "  ŁÓDŹ shown as 'ul. Główna 5' (rows 1-2)\n"
+                                      << "Raport zgodny z archiwum: wierszy 3.\n\n"
+                                         "Lokalizacje pokazane pod inną nazwą (1):\n"
+                                         "  ŁÓDŹ pokazana jako 'ul. Główna 5' (wiersze 1-2)\n";
+        QTest::newRow("changed date")
+            << "v.htm"
+            << "date" << 8 << QList<int>{0, 0, 1, 0, 0}
+            << differs.arg(3) +
+                   "Fusions whose date, time or number was changed (1):\n"
+                   "  row 3, Date: archived '2009.03.20', report '2009.03.21'\n"
+            << rozne.arg(3) +
+                   "Zgrzewy ze zmienioną datą, godziną lub numerem (1):\n"
+                   "  wiersz 3, Data zgrzewu: w archiwum '2009.03.20', w raporcie '2009.03.21'\n";
+        QTest::newRow("unknown row")
+            << "v.htm"
+            << "extra" << 8 << QList<int>{0, 0, 0, 1, 0}
+            << differs.arg(4) + "Rows not in the archive (1):\n  row 4\n"
+            << rozne.arg(4) + "Wiersze, których nie ma w archiwum (1):\n  wiersz 4\n";
+        const QString record =
+            "ŁÓDŹ | 2009.03.15 | 08:05 | 1 | 13 | M | ZKP | T 90 | 39.5 | 39.6 | 95 | 95 | 8 | 8 | "
+            "21 | 0.84 | -\n";
+        QTest::newRow("deleted row")
+            << "v.htm"
+            << "delete" << 8 << QList<int>{0, 0, 0, 0, 1}
+            << differs.arg(2) +
+                   "Fusions of the report's download 1 missing from the report (1):\n"
+                   "  record 2: " +
+                   record
+            << rozne.arg(2) + "Zgrzewy pobrania 1 brakujące w raporcie (1):\n  zgrzew 2: " + record;
+        QTest::newRow("deleted row in text")
+            << "v.txt"
+            << "delete" << 8 << QList<int>{0, 0, 0, 0, 1}
+            << differs.arg(2) +
+                   "Fusions of the report's download 1 missing from the report (1):\n"
+                   "  record 2: " +
+                   record
+            << rozne.arg(2) + "Zgrzewy pobrania 1 brakujące w raporcie (1):\n  zgrzew 2: " + record;
     }
-    void verifyReports() {
+    void verifyGroups() {
         QFETCH(QString, file);
         QFETCH(QString, edit);
         QFETCH(int, status);
-        QFETCH(QString, expected);
+        QFETCH(QList<int>, groups);
+        QFETCH(QString, english);
+        QFETCH(QString, polish);
         SimHarness sim(WithRecords(SmallStore()));
         UseArchive("a.sqlite");
         QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.htm"}).status, 0);
-
-        // The report as the user kept it: read back and written by the
-        // program's own reader and writers, with the edit made.
-        std::vector<std::string> lines;
-        QVERIFY(tav::reports::LoadFileLines(Path("d.htm").toStdString(), lines));
-        tav::reports::TagCursors cursors{};
-        const auto imported = tav::reports::ImportHtmlReport(lines, cursors, 1);
-        QVERIFY(imported.IsReport);
-        tav::records::GridData grid;
-        tav::reports::LoadRowsIntoGrid(imported.Rows, grid);
-        if (edit == "cell") {
-            grid.SetCell(9, 2, "39.7");
-        } else if (edit == "site") {
-            grid.SetCell(0, 3, "Main St");
-        } else if (edit == "extra") {
-            grid.SetRowCount(5);
-            grid.SetCell(0, 4, "1024");
-            for (int c = 1; c < tav::records::kColumnCount; ++c) {
-                grid.SetCell(c, 4, grid.Cell(c, 3));
+        WriteReport("d.htm", file, [&](tav::records::GridData& grid) {
+            if (edit == "cell") {
+                grid.SetCell(9, 2, "39.7");
+            } else if (edit == "site") {
+                for (int row = 1; row <= 2; ++row) {
+                    grid.SetCell(0, row, tav::cp1250::FromUtf8("ul. Główna 5"));
+                }
+            } else if (edit == "date") {
+                grid.SetCell(1, 3, "2009.03.21");
+            } else if (edit == "extra") {
+                grid.SetRowCount(5);
+                for (int c = 0; c < tav::records::kColumnCount; ++c) {
+                    grid.SetCell(c, 4, grid.Cell(c, 3));
+                }
+                grid.SetCell(1, 4, "2011.01.01");
+                grid.SetCell(9, 4, "30.0");
+            } else if (edit == "delete") {
+                grid.DeleteRows(2, 2);
             }
-            grid.SetCell(1, 4, "2011.01.01");
-        }
-        const tav::reports::ReportSnapshot snapshot{grid,
-                                                    imported.CompanyName,
-                                                    imported.TypeLine,
-                                                    imported.DownloadTime,
-                                                    imported.PeriodFrom,
-                                                    imported.PeriodTo,
-                                                    imported.DocumentLanguage};
-        const std::string bytes = file.endsWith(".htm") ? tav::reports::WriteHtmlReport(snapshot)
-                                                        : tav::reports::WriteTextReport(snapshot);
-        QFile out(Path(file));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        out.close();
+        });
 
         CliResult r = Run({"verify", file});
         QCOMPARE(r.status, status);
-        if (status == 0) {
-            QVERIFY(r.out.isEmpty());
-            QVERIFY(r.err.contains("matches the archive: 3 rows"));
-        } else {
-            QCOMPARE(QString::fromUtf8(r.out).trimmed(), expected);
-        }
-        r = Run({"verify", "--json", file});
+        QCOMPARE(QString::fromUtf8(r.out), english);
+        r = Run({"verify", "--lang", "pl", file});
         QCOMPARE(r.status, status);
-        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
-        QCOMPARE(json["differing"].toArray().size(), status == 0 ? 0 : 1);
+        QCOMPARE(QString::fromUtf8(r.out), polish);
+
+        for (const char* lang : {"en", "pl"}) {
+            r = Run({"verify", "--json", "--lang", lang, file});
+            QCOMPARE(r.status, status);
+            const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+            QCOMPARE(json["matches"].toBool(), edit.isEmpty() || edit == "site");
+            QCOMPARE(json["download"].toInt(), 1);
+            QList<int> sizes;
+            for (const char* group : {"changed", "renamed_sites", "moved", "unknown", "missing"}) {
+                sizes << json[group].toArray().size();
+            }
+            QCOMPARE(sizes, groups);
+            if (edit == "cell") {
+                const QJsonObject changed = json["changed"][0].toObject();
+                QCOMPARE(changed["row"].toInt(), 2);
+                QCOMPARE(changed["field"].toString(), QString("voltageAchieved"));
+                QCOMPARE(changed["archived"].toString(), QString("39.6"));
+                QCOMPARE(changed["report"].toString(), QString("39.7"));
+                QCOMPARE(changed["heading"].toString(),
+                         QString(lang == std::string("pl") ? "U zgrz. wykonane[V]"
+                                                           : "Fus. volt. average[V]"));
+            } else if (edit == "site") {
+                const QJsonObject site = json["renamed_sites"][0].toObject();
+                QCOMPARE(site["archived"].toString(), QString("ŁÓDŹ"));
+                QCOMPARE(site["shown"].toString(), QString("ul. Główna 5"));
+                QCOMPARE(site["rows"].toArray(), (QJsonArray{1, 2}));
+            } else if (edit == "date") {
+                const QJsonObject moved = json["moved"][0].toObject();
+                QCOMPARE(moved["row"].toInt(), 3);
+                QCOMPARE(moved["cells"][0]["field"].toString(), QString("date"));
+                QCOMPARE(moved["cells"][0]["archived"].toString(), QString("2009.03.20"));
+            } else if (edit == "extra") {
+                QCOMPARE(json["unknown"][0]["row"].toInt(), 4);
+            } else if (edit == "delete") {
+                const QJsonObject missing = json["missing"][0].toObject();
+                QCOMPARE(missing["record"].toInt(), 2);
+                QCOMPARE(missing["fusion"]["fusionNumber"].toString(), QString("  13"));
+            }
+        }
+    }
+
+    // The attack as it was seen: one voltage edited in a saved report and one
+    // fusion row carrying the edited cells inserted into the archive file.
+    // verify says the report does not match and names the archived value;
+    // check names the row that no download's bytes give.
+    void forgedReportAndFusionRow() {
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.htm"}).status, 0);
+        WriteReport("d.htm", "forged.htm",
+                    [](tav::records::GridData& grid) { grid.SetCell(9, 2, "41.0"); });
+        std::vector<std::string> sql;
+        {
+            tav::archive::SqliteArchive a(archive_.toStdString());
+            const tav::archive::StoredDownload d = *a.ShowDownload(1);
+            const tav::archive::FusionRecord& real = d.fusions[1];
+            sql = tav::test::AttackSql(tav::test::ArchiveAttack::InsertedRow,
+                                       tav::test::SqlDialect{}, d.facts.typeLine, real,
+                                       tav::test::ForgedFusion(real, 9, "41.0"), 1);
+        }
+        for (const std::string& statement : sql) {
+            Tamper(archive_, statement.c_str());
+        }
+
+        CliResult r = Run({"verify", "forged.htm"});
+        QCOMPARE(r.status, 8);
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QString("The report does not match the archive (3 rows in the report).\n\n"
+                         "Values changed (1):\n"
+                         "  row 2, Fus. volt. average[V]: archived '39.6', report '41.0'\n"));
+        QCOMPARE(Run({"verify", "d.htm"}).status, 0);
+        r = Run({"archive", "check"});
+        QCOMPARE(r.status, 9);
+        QVERIFY2(r.out.contains("is linked to no download"), r.out.constData());
     }
 
     // Storing never changes a download: an archive that cannot be written is
-    // one warning (the file is written, exit 0); a damaged archive is set
-    // aside and a new one started; TAVELIN_ARCHIVE=off stores nothing.
+    // one warning (the file is written, exit 0); a file that is no archive
+    // is refused and left as it is; a damaged archive is set aside and a new
+    // one started; TAVELIN_ARCHIVE=off stores nothing.
     void storingFailuresLeaveTheDownloadAlone() {
         SimHarness sim(WithRecords(SmallStore()));
         qputenv("TAVELIN_ARCHIVE", Path("no/such/dir/\x01/x").toUtf8());
@@ -463,10 +600,21 @@ class ArchiveCliTest : public QObject {
         QVERIFY(QFile::exists(Path("w.htm")));
         QCOMPARE(r.err.count("Warning: the download was not stored in the archive"), 1);
 
+        UseArchive("foreign.sqlite");
+        QFile foreign(archive_);
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write(QByteArray(3000, 'z'));
+        foreign.close();
+        r = Run({"download", "--port", "COM3", "-o", "f.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("is not a Tavelin archive"), r.err);
+        QCOMPARE(ReadAll(archive_), QByteArray(3000, 'z'));
+        QVERIFY(QDir(dir_->path()).entryList({"foreign.sqlite?*"}).isEmpty());
+
         UseArchive("damaged.sqlite");
         QFile damaged(archive_);
         QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(3000, 'z'));
+        damaged.write(QByteArray("SQLite format 3", 16) + QByteArray(3000, 'z'));
         damaged.close();
         r = Run({"download", "--port", "COM3", "-o", "d.htm"});
         QCOMPARE(r.status, 0);
@@ -511,6 +659,7 @@ class ArchiveCliTest : public QObject {
     void usageErrors() {
         QFETCH(QStringList, args);
         UseArchive("u.sqlite");
+        { tav::archive::SqliteArchive created(archive_.toStdString()); }
         const CliResult r = Run(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.out.isEmpty());

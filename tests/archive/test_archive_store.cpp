@@ -1,6 +1,7 @@
 // The archive engine and the logic above it on a real SQLite file: storing a
 // download (bytes, chain, fusions once), the migration from an empty file, a
-// damaged file set aside, a newer schema refused, storing from two
+// damaged file set aside, a file that is no archive and a newer schema
+// refused, storing from two
 // connections at once, a process killed while storing, and the check that
 // finds changed, removed and inserted entries.
 #include <QTemporaryDir>
@@ -151,19 +152,34 @@ class ArchiveStoreTest : public QObject {
                  (std::vector<std::string>{"a   "}));
     }
 
-    // A file that is not an archive is kept under a new name and a new
-    // archive started; a newer schema is refused and left alone.
+    // A damaged archive is kept under a new name and a new archive started;
+    // a file that is no SQLite file at all is not the program's to rename
+    // and is refused; a newer schema is refused and left alone.
     void damagedFileSetAsideNewerRefused() {
+        const QString foreign = dir_.filePath("foreign.sqlite");
+        {
+            std::ofstream out(foreign.toStdString(), std::ios::binary);
+            out << std::string(5000, 'x');
+        }
+        try {
+            SqliteArchive a(foreign.toStdString());
+            QFAIL("a file that is no archive was opened");
+        } catch (const ArchiveError& e) {
+            QCOMPARE(e.GetKind(), ArchiveError::Kind::Foreign);
+        }
+        QCOMPARE(QFileInfo(foreign).size(), 5000);
+        QVERIFY(QDir(dir_.path()).entryList({"foreign.sqlite?*"}).isEmpty());
+
         const QString damaged = dir_.filePath("damaged.sqlite");
         {
             std::ofstream out(damaged.toStdString(), std::ios::binary);
-            out << std::string(5000, 'x');
+            out << std::string("SQLite format 3", 16) << std::string(5000, 'x');
         }
         {
             SqliteArchive a(damaged.toStdString());
             QVERIFY(!a.SetAside().empty());
             QVERIFY(QFile::exists(QString::fromStdString(a.SetAside())));
-            QCOMPARE(QFileInfo(QString::fromStdString(a.SetAside())).size(), 5000);
+            QCOMPARE(QFileInfo(QString::fromStdString(a.SetAside())).size(), 5016);
             StoreDownload(a, TableFacts(TableBytes(Records(2)), 2));
         }
         SqliteArchive reopened(damaged.toStdString());
@@ -182,9 +198,11 @@ class ArchiveStoreTest : public QObject {
         QVERIFY(QDir(dir_.path()).entryList({"newer.sqlite.damaged*"}).isEmpty());
     }
 
-    // An archive of schema version 1 (before the erase entries) is opened
-    // and migrated forward: its downloads and chain stay as they were, it
-    // takes an erase entry, and the check passes over both.
+    // An archive of schema version 1 (before the erase entries): a query
+    // leaves it as it is; the comparison before a new-records download or
+    // an erase brings it up to date, as storing does; its downloads and
+    // chain stay as they were, it takes an erase entry, and the check
+    // passes over both. With no archive yet the comparison makes none.
     void migratesVersionOneForward() {
         const QString path = dir_.filePath("v1.sqlite");
         std::int64_t stored = 0;
@@ -195,6 +213,17 @@ class ArchiveStoreTest : public QObject {
         // What version 1 left: no kind index, version "1".
         Tamper(path, "DROP INDEX downloads_kind");
         Tamper(path, "UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+
+        try {
+            SqliteArchive read(path.toStdString(), OpenMode::Read);
+            QFAIL("a query opened an archive of version 1");
+        } catch (const ArchiveError& e) {
+            QCOMPARE(e.GetKind(), ArchiveError::Kind::Older);
+        }
+        QCOMPARE(OpenToCompare(path.toStdString())->SchemaVersion(), 2);
+        const QString none = dir_.filePath("none.sqlite");
+        QVERIFY(OpenToCompare(none.toStdString()) == nullptr);
+        QVERIFY(!QFile::exists(none));
 
         SqliteArchive a(path.toStdString());
         QCOMPARE(a.SchemaVersion(), 2);
@@ -241,7 +270,8 @@ class ArchiveStoreTest : public QObject {
         QVERIFY(ArchiveHoldsAll(a, welder, 5));
     }
 
-    // Every kind of tampering is named by the check; a clean archive passes.
+    // Every kind of tampering is named by the check, the derived rows' too; a
+    // clean archive passes.
     void checkFindsTampering_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("found");
@@ -262,7 +292,16 @@ class ArchiveStoreTest : public QObject {
             << "entry missing";
         QTest::newRow("record changed")
             << "UPDATE fusions SET c16 = CAST(' -' AS BLOB) WHERE id = 1"
-            << "records changed";
+            << "fusion row 1 (place 0) differs from the bytes in c16";
+        QTest::newRow("link removed")
+            << "DELETE FROM download_fusions WHERE download_id = 1 AND position = 2"
+            << "place 2 of the bytes has no fusion row";
+        QTest::newRow("link of no download")
+            << "INSERT INTO download_fusions (download_id, position, fusion_id) VALUES (99, 0, 1)"
+            << "download 99, which the archive does not hold, links fusion row 1 at place 0";
+        QTest::newRow("first place moved")
+            << "UPDATE fusions SET first_position = 3 WHERE id = 1"
+            << "fusion row 1 names place 3 of download 1 as where it came first";
         QTest::newRow("chain rewritten")
             << "UPDATE downloads SET prev_chain_sha256 = '"
                "0000000000000000000000000000000000000000000000000000000000000001' WHERE seq = 3"

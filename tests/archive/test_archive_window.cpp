@@ -2,20 +2,28 @@
 // are stored; the archive window lists them, opens one into the table or the
 // text view as it was downloaded, keeps a note, finds fusions by its
 // filters and opens them in the table, groups statistics and verifies a
-// report; an archive that cannot be written is told once per run.
+// report in a result window of its own; an archive that cannot be written
+// is told once per run; a download made while another program holds the
+// archive's lock is stored once it is free.
 #include <QCheckBox>
 #include <QDate>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include "../cli/CliRun.h"
 #include "../records/TableRig.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
@@ -24,6 +32,7 @@
 #include "core/reports/ReportSnapshot.h"
 #include "core/texts/Texts.h"
 #include "desktop/archive/ArchiveWindow.h"
+#include "desktop/archive/VerifyDialog.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/MonthCalendar.h"
 #include "desktop/platform/QtTexts.h"
@@ -63,19 +72,24 @@ class ArchiveWindowTest : public QObject {
     // so and, on No, the date-range dialog opens on today alone; after the
     // all-records download the dialog opens pre-filled from the date of the
     // newest archived fusion to today, and the fusions the welder made since
-    // are starred in the row header (its tooltip says so) and counted in the
-    // status bar. In both interface languages.
+    // are starred in the row header before their evaluation code (a failed
+    // one keeps its failed mark; the tooltip says both) and counted beside
+    // the status bar's totals. In both interface languages.
     void newRecordsPreFilledAndMarked_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("counted");
         QTest::addColumn<QString>("mark");
-        QTest::newRow("Polish") << 0 << QString("2 nowe zgrzewy") << QString("nowy zgrzew");
-        QTest::newRow("English") << 1 << QString("2 new fusions") << QString("new fusion");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("Polish") << 0 << QString("2 nowe zgrzewy") << QString("nowy zgrzew")
+                                << QString("Zgrzew niezaakceptowany (-)");
+        QTest::newRow("English") << 1 << QString("2 new fusions") << QString("new fusion")
+                                 << QString("Fusion not accepted (-)");
     }
     void newRecordsPreFilledAndMarked() {
         QFETCH(int, language);
         QFETCH(QString, counted);
         QFETCH(QString, mark);
+        QFETCH(QString, failed);
         WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
         TForm1& form = rig.Form();
         TForm2* dialog = rig.fx.Windows().Form2.get();
@@ -108,7 +122,7 @@ class ArchiveWindowTest : public QObject {
         const tav::sim::RecordStore later = tav::sim::ParseRecordText(
             "site 1024\n"
             "2009.03.20;10:00;2;15;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n"
-            "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n",
+            "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;-\n",
             "later");
         store.insert(store.end(), later.begin(), later.end());
         rig.sim.Welder().SetRecords(store);
@@ -119,18 +133,32 @@ class ArchiveWindowTest : public QObject {
         QCOMPARE(shownTo, today);
         QCOMPARE(form.GridCells.RowCount(), 4);
         QAbstractItemModel* model = form.Grid->model();
-        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QString("1"));
-        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString::fromUtf8("\u2605 2"));
-        QCOMPARE(model->headerData(2, Qt::Vertical).toString(), QString::fromUtf8("\u2605 3"));
-        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), mark);
-        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
-        QCOMPARE(form.StatusBar->currentMessage(), counted);
-        QVERIFY(!form.Grid->verticalHeader()->isHidden());
-        // A new download clears the marks and hides the row numbers again.
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QString::fromUtf8("\u2717 1"));
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString::fromUtf8("\u2605 +"));
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(),
+                 QString::fromUtf8("\u2605 \u2717 -"));
+        QCOMPARE(model->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(), mark);
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(),
+                 mark + "; " + failed);
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::AccessibleDescriptionRole).toString(),
+                 mark);
+        // The fusion archived before keeps only its failed mark.
+        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString().contains(mark));
+        QCOMPARE(form.StatusTotals->text(), form.TotalsText() + "; " + counted);
+        // The row header is wide enough for the bold starred code.
+        QFont bold = form.Grid->verticalHeader()->font();
+        bold.setBold(true);
+        QVERIFY(
+            form.Grid->verticalHeader()->minimumWidth() >
+            QFontMetrics(bold).horizontalAdvance(model->headerData(2, Qt::Vertical).toString()));
+        // A new download clears the marks and the count; the codes stay.
         form.DataModified = false;
         form.SBPobierzCaloscClick();
-        QVERIFY(form.Grid->verticalHeader()->isHidden());
-        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString("2"));
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->headerData(3, Qt::Vertical).toString(), QString("+"));
+        QCOMPARE(model->headerData(4, Qt::Vertical).toString(), QString::fromUtf8("\u2717 -"));
+        QCOMPARE(model->headerData(4, Qt::Vertical, Qt::ToolTipRole).toString(), failed);
+        QCOMPARE(form.StatusTotals->text(), form.TotalsText());
     }
 
     // The erase guard in the window: while the archive lacks the welder's
@@ -306,11 +334,104 @@ class ArchiveWindowTest : public QObject {
 
         rig.Platform().QueueOpenFile(report);
         w.VerifyReport();
-        const auto messages = rig.Platform().TakeMessages();
-        QCOMPARE(messages.size(), std::size_t{1});
-        QVERIFY2(
-            messages[0].text.contains("Row 1: Fus. volt. set[V]: archived '39.5', report '41.0'"),
-            qPrintable(messages[0].text));
+        QVERIFY(rig.Platform().TakeMessages().empty());
+        tav::VerifyDialog* result = w.VerifyResultWindow();
+        QVERIFY(result != nullptr && result->isVisible());
+        QVERIFY2(result->View()->toPlainText().contains(
+                     "row 1, Fus. volt. set[V]: archived '39.5', report '41.0'"),
+                 qPrintable(result->View()->toPlainText()));
+    }
+
+    // The result window in either language: its texts, a size that fits
+    // the screen (never over 1000 px tall) with the text scrolling inside
+    // and OK in reach; "Save as text..." writes what tavelin-cli verify
+    // prints for the same report; "Print..." prints it; OK closes it.
+    void verifyWindow_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("save");
+        QTest::newRow("English") << 1 << "Report verification"
+                                 << "The report does not match the archive (3 rows in the report)."
+                                 << "Save as text...";
+        QTest::newRow("Polish") << 0 << "Sprawdzenie raportu"
+                                << "Raport niezgodny z archiwum (wierszy w raporcie: 3)."
+                                << "Zapisz jako tekst...";
+    }
+    void verifyWindow() {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, summary);
+        QFETCH(QString, save);
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.InterfaceLanguage = static_cast<std::uint8_t>(language);
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        // Many values changed, and one site shown under another name: more
+        // lines than any screen holds at once.
+        tav::records::GridData edited = form.GridCells;
+        for (int row = 1; row <= 3; ++row) {
+            for (int col = 5; col <= 16; ++col) {
+                edited.SetCell(col, row, "x" + std::to_string(col));
+            }
+        }
+        edited.SetCell(0, 3, "Main St");
+        const tav::reports::ReportSnapshot snapshot{edited,
+                                                    "",
+                                                    form.TypeLineText(),
+                                                    form.Edit3->text().toStdString(),
+                                                    form.PeriodFrom,
+                                                    form.PeriodTo,
+                                                    0};
+        const QString report = dir_->filePath("r.htm");
+        {
+            QFile out(report);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray::fromStdString(tav::reports::WriteHtmlReport(snapshot)));
+        }
+        form.DataModified = false;
+
+        tav::ArchiveWindow w(form, path_.toStdString());
+        w.VerifyFile(report);
+        tav::VerifyDialog* dialog = w.VerifyResultWindow();
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->Summary()->text(), summary);
+        QCOMPARE(dialog->SaveButton()->text(), save);
+
+        const QRect screen = dialog->screen()->availableGeometry();
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(frame.height() <= std::min(1000, screen.height()) && screen.contains(frame),
+                 qPrintable(QString("%1x%2 on %3x%4")
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(dialog->View()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(dialog->isSizeGripEnabled());
+        const QRect ok(dialog->OkButton()->mapTo(dialog, QPoint(0, 0)), dialog->OkButton()->size());
+        QVERIFY(dialog->OkButton()->isVisible() && dialog->rect().contains(ok));
+
+        const QString saved = dir_->filePath("result.txt");
+        rig.Platform().QueueSaveFile(saved);
+        QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+        const tav::test::CliResult cli = tav::test::RunCliProgram(
+            {"verify", "--archive", path_, "--lang", language == 0 ? "pl" : "en", report});
+        QCOMPARE(cli.status, 8);
+        QCOMPARE(tav::test::ReadAll(saved), cli.out);
+        QVERIFY(cli.out.contains(language == 0 ? "1024 pokazana jako 'Main St'"
+                                               : "1024 shown as 'Main St'"));
+
+        const QString pdf = dir_->filePath("printed.pdf");
+        rig.Platform().QueuePrintDialog(true, pdf);
+        QTest::mouseClick(dialog->PrintButton(), Qt::LeftButton);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
     }
 
     // An archive that cannot be written: the download goes on as ever and
@@ -332,6 +453,41 @@ class ArchiveWindowTest : public QObject {
         form.DataModified = false;
         form.SBPobierzCaloscClick();
         QTest::qWait(20);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+    }
+
+    // Another program holds the archive's write lock: the downloads go on,
+    // the user hears of it once, and what was downloaded is stored, in its
+    // order, soon after the lock has gone, without another download.
+    void lockedArchiveStoredOnceFree() {
+        { tav::archive::SqliteArchive created(path_.toStdString()); }
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path_.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.SBPobierzCaloscClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        QTest::qWait(20);
+        auto messages = rig.Platform().TakeMessages();
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY2(messages[0].text.startsWith("The archive is in use by another program. The "
+                                             "download is kept"),
+                 qPrintable(messages[0].text));
+        form.DataModified = false;
+        form.SpeedButton7Click();
+        QTest::qWait(20);
+        QVERIFY(rig.Platform().TakeMessages().empty());
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        const auto stored = [this] {
+            tav::archive::SqliteArchive a(path_.toStdString(), tav::archive::OpenMode::Read);
+            return a.ListDownloads();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stored().size(), std::size_t{2}, 15000);
+        QCOMPARE(stored()[1].kind, tav::link::DownloadKind::Table);
+        QCOMPARE(stored()[0].kind, tav::link::DownloadKind::Text);
         QVERIFY(rig.Platform().TakeMessages().empty());
     }
 

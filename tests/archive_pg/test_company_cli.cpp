@@ -1,9 +1,12 @@
-// The company archive through the real tavelin-cli: downloads from the
-// simulated welder stored locally and sent to a real PostgreSQL server; the
-// archive commands and verify give the same answers from the server as from
-// the local archive; several PCs and welders make one checked history, also
-// when the server was down while they downloaded; four programs at once lose
-// and duplicate nothing.
+// The company archive through the real tavelin-cli: the server set up with
+// `server init` and `server add-pc` as its administrator would; downloads
+// from the simulated welder stored locally and sent to a real PostgreSQL
+// server; the archive commands and verify give the same answers from the
+// server as from the local archive; several PCs and welders make one
+// checked history, also when the server was down while they downloaded;
+// four programs at once lose and duplicate nothing; a restored archive waits
+// and says why until it is re-attached; a lock held on the server does not
+// hold a command.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,7 @@
 #include "../cli/CliRun.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
+#include "core/archive/postgres/PgConnection.h"
 #include "core/platform/Cp1250.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
@@ -96,6 +100,50 @@ class CompanyCliTest : public QObject {
         return {"--archive", Path(archive), "--server", QString::fromStdString(server)};
     }
 
+    // The tool with `input` on its standard input.
+    CliResult RunWithInput(const QStringList& args, const QByteArray& input) {
+        QProcess process;
+        process.setWorkingDirectory(dir_->path());
+        process.start(tav::test::CliProgram(), args);
+        process.write(input);
+        process.closeWriteChannel();
+        CliResult result;
+        if (process.waitForFinished(60000)) {
+            result.status = process.exitCode();
+        }
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    // A company archive set up by the tool as its administrator does it:
+    // `server init`, then `server add-pc` for each PC (its password on
+    // standard input). Role names are the cluster's, so each carries the
+    // database's name ("PC-A" in database t4 is "PC-A.t4"). Returns the
+    // administrator's address.
+    std::string SetUpCompany(const QStringList& pcs) {
+        const std::string admin = pg_->CreateDatabase();
+        const QString db = DbName(admin);
+        const QStringList server = {"--server", QString::fromStdString(admin)};
+        const CliResult init = Run(QStringList{"server", "init"} + server);
+        if (init.status != 0) {
+            QTest::qFail(init.err.constData(), __FILE__, __LINE__);
+        }
+        for (const QString& pc : pcs) {
+            const CliResult added =
+                RunWithInput(QStringList{"server", "add-pc", pc + "." + db} + server, "pw\n");
+            if (added.status != 0) {
+                QTest::qFail(added.err.constData(), __FILE__, __LINE__);
+            }
+        }
+        return admin;
+    }
+    // The address PC `pc` names its own role in.
+    std::string PcUri(const std::string& admin, const QString& pc) const {
+        const QString db = DbName(admin);
+        return pg_->Uri(db.toStdString(), (pc + "." + db).toStdString());
+    }
+
   private slots:
     void initTestCase() {
         try {
@@ -109,14 +157,14 @@ class CompanyCliTest : public QObject {
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
-        qputenv("TAVELIN_PC_NAME", "PC-1");
     }
 
     // Every archive command gives the same answer from the server as from
     // the local archive, for the same downloads; from the server it says so
     // in one line on stderr.
     void sameAnswersFromBothEngines() {
-        const std::string server = pg_->CreateDatabase();
+        const std::string admin = SetUpCompany({"PC-1"});
+        const std::string server = PcUri(admin, "PC-1");
         SimHarness sim(Welder(SmallStore(), tav::sim::Language::Polish));
         const QStringList pc = Pc("a.sqlite", server);
         for (const QStringList& download :
@@ -183,7 +231,8 @@ class CompanyCliTest : public QObject {
 
         // From the server each fusion names its PC and welder type.
         const CliResult fusions = Run(QStringList{"archive", "fusions"} + pc);
-        QVERIFY2(fusions.out.contains(")  PC-1 | Zgrzewarka"), fusions.out);
+        QVERIFY2(fusions.out.contains(")  PC-1." + DbName(admin).toUtf8() + " | Zgrzewarka"),
+                 fusions.out);
     }
 
     // Two PCs download from two welders while the server is down: each keeps
@@ -191,14 +240,14 @@ class CompanyCliTest : public QObject {
     // command of each sends them, and the server shows one checked history
     // naming both PCs and both welder types.
     void twoPcsWhileTheServerIsDown() {
-        const std::string server = pg_->CreateDatabase();
+        const std::string admin = SetUpCompany({"PC-A", "PC-B"});
+        const QByteArray db = DbName(admin).toUtf8();
         SimHarness welderA(Welder(tav::test::SampleRecords(12, 5), tav::sim::Language::Polish, 3));
         SimHarness welderB(Welder(tav::test::SampleRecords(9, 6), tav::sim::Language::English, 4));
-        const QStringList pcA = Pc("a.sqlite", server);
-        const QStringList pcB = Pc("b.sqlite", server);
+        const QStringList pcA = Pc("a.sqlite", PcUri(admin, "PC-A"));
+        const QStringList pcB = Pc("b.sqlite", PcUri(admin, "PC-B"));
 
         pg_->Stop();
-        qputenv("TAVELIN_PC_NAME", "PC-A");
         CliResult r =
             Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
                             "a.htm", "--sync-timeout", "2"} +
@@ -207,7 +256,6 @@ class CompanyCliTest : public QObject {
         QVERIFY2(r.err.contains(
                      "Downloads not yet sent to the company server: 1; they will be sent later"),
                  r.err.constData());
-        qputenv("TAVELIN_PC_NAME", "PC-B");
         r = Run(QStringList{"download", "--port", QString::fromStdString(welderB.LinkPath(4)), "-o",
                             "b.htm"} +
                 pcB);
@@ -222,11 +270,10 @@ class CompanyCliTest : public QObject {
         r = Run(QStringList{"archive", "check"} + pcB);
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QByteArray("Archive intact: 1 entries, chains (PCs): 1.\n"));
-        qputenv("TAVELIN_PC_NAME", "PC-A");
         r = Run(QStringList{"archive", "fusions"} + pcA);
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out.count(")  PC-A | Zgrzewarka"), 12);
-        QCOMPARE(r.out.count(")  PC-B | "), 9);
+        QCOMPARE(r.out.count(")  PC-A." + db + " | Zgrzewarka"), 12);
+        QCOMPARE(r.out.count(")  PC-B." + db + " | "), 9);
         // Online, a download goes to the server at once.
         r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
                             "a2.htm"} +
@@ -237,15 +284,16 @@ class CompanyCliTest : public QObject {
         QCOMPARE(r.out, QByteArray("Archive intact: 3 entries, chains (PCs): 2.\n"));
         r = Run(QStringList{"verify", "b.htm"} + pcA);
         QCOMPARE(r.status, 0);
-        QCOMPARE(pg_->Exec(DbName(server).toStdString(), "SELECT count(*) FROM tavelin.fusions"),
-                 std::string("21"));
+        // Each download keeps its own fusions: 12 + 9 + 12 rows.
+        QCOMPARE(pg_->Exec(db.toStdString(), "SELECT count(*) FROM tavelin.fusions"),
+                 std::string("33"));
     }
 
     // Four programs, each with its own local archive, download from four
     // welders (two of them holding the same memory) and send to one server
     // at the same time: every download is there once, every fusion once.
     void fourProgramsAtOnce() {
-        const std::string server = pg_->CreateDatabase();
+        const std::string admin = SetUpCompany({"PC-0", "PC-1", "PC-2", "PC-3"});
         const auto shared = tav::test::SampleRecords(40, 21);
         std::vector<std::unique_ptr<SimHarness>> welders;
         welders.push_back(
@@ -261,15 +309,12 @@ class CompanyCliTest : public QObject {
         for (int i = 0; i < 4; ++i) {
             auto program = std::make_unique<QProcess>();
             program->setWorkingDirectory(dir_->path());
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TAVELIN_PC_NAME", QString("PC-%1").arg(i));
-            program->setProcessEnvironment(env);
             const auto& welder = *welders[static_cast<std::size_t>(i)];
             program->start(
                 tav::test::CliProgram(),
                 QStringList{"download", "--port", QString::fromStdString(welder.LinkPath(3 + i)),
                             "-o", QString("r%1.htm").arg(i)} +
-                    Pc(QString("pc%1.sqlite").arg(i), server));
+                    Pc(QString("pc%1.sqlite").arg(i), PcUri(admin, QString("PC-%1").arg(i))));
             programs.push_back(std::move(program));
         }
         for (auto& program : programs) {
@@ -277,13 +322,12 @@ class CompanyCliTest : public QObject {
             QVERIFY2(program->exitCode() == 0, program->readAllStandardError().constData());
             QVERIFY(!program->readAllStandardError().contains("later"));
         }
-        const std::string db = DbName(server).toStdString();
+        const std::string db = DbName(admin).toStdString();
+        const std::string server = PcUri(admin, "PC-0");
         QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("4"));
         QCOMPARE(pg_->Exec(db, "SELECT count(DISTINCT pc_id) FROM tavelin.downloads"),
                  std::string("4"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.fusions"), std::string("120"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"),
-                 std::string("160"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.fusions"), std::string("160"));
         const CliResult check = Run(QStringList{"archive", "check"} + Pc("pc0.sqlite", server));
         QCOMPARE(check.out, QByteArray("Archive intact: 4 entries, chains (PCs): 4.\n"));
         // The shared welder's fusions came through PC-0 and PC-1 both.
@@ -296,6 +340,143 @@ class CompanyCliTest : public QObject {
             twice += hit.toObject()["downloads"].toArray().size() == 2 ? 1 : 0;
         }
         QCOMPARE(twice, 40);
+    }
+
+    // The administrator's commands: init (and again), add-pc with the
+    // password on standard input or made and shown once, add-reader, pcs;
+    // refused: a role that exists, a name no role may have, no password. A
+    // normal command on a database nobody set up says to run init and
+    // creates nothing; a reader's address answers but sends nothing, and
+    // says why.
+    void serverCommands() {
+        const std::string admin = pg_->CreateDatabase();
+        const QString db = DbName(admin);
+        const QStringList server = {"--server", QString::fromStdString(admin)};
+        SimHarness sim(Welder(tav::test::SampleRecords(4, 31), tav::sim::Language::English));
+
+        CliResult r = Run(QStringList{"archive", "list"} + Pc("a.sqlite", admin));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("is not set up: an administrator runs `tavelin-cli server init`"),
+                 r.err.constData());
+        QCOMPARE(pg_->Exec(db.toStdString(),
+                           "SELECT count(*) FROM pg_namespace WHERE nspname = 'tavelin'"),
+                 std::string("0"));
+
+        r = Run(QStringList{"server", "init"} + server);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("schema version 2 (before: 0). PCs are members of " + db.toUtf8() +
+                                "_pcs, readers of " + db.toUtf8() + "_readers"),
+                 r.err.constData());
+        QCOMPARE(Run(QStringList{"server", "init"} + server).status, 0);
+
+        const QString pc = "laptop-1." + db;
+        r = RunWithInput(QStringList{"server", "add-pc", pc} + server, "secret one\n");
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.isEmpty() && r.err.contains("PC " + pc.toUtf8() + " added"),
+                 r.err.constData());
+        QCOMPARE(pg_->Exec(db.toStdString(),
+                           "SELECT rolpassword LIKE 'SCRAM-SHA-256$%' FROM "
+                           "pg_authid WHERE rolname = '" +
+                               pc.toStdString() + "'"),
+                 std::string("t"));
+        r = RunWithInput(
+            QStringList{"server", "add-reader", "office." + db, "--generate-password"} + server,
+            "");
+        QCOMPARE(r.status, 0);
+        const QRegularExpression shown(
+            "^Password of office\\.\\w+ \\(shown this once; keep it in "
+            "~/\\.pgpass of that PC\\): [A-Za-z0-9]{24}\\n$");
+        QVERIFY2(shown.match(QString::fromUtf8(r.out)).hasMatch(), r.out.constData());
+
+        const QList<QPair<QStringList, QByteArray>> refused = {
+            {{"server", "add-pc", pc}, "exists on the server already"},
+            {{"server", "add-pc", "bad name"}, "a role's name is"},
+            {{"server", "add-pc", "nopass." + db}, "no password on standard input"},
+            {{"server", "add-reader"}, "server needs a command"},
+            {{"server", "pcs", "extra"}, "unexpected argument: extra"},
+            {{"server", "init", "--generate-password"}, "unknown option"},
+        };
+        for (const auto& [args, words] : refused) {
+            r = RunWithInput(args + server, args.contains("nopass." + db) ? "" : "pw\n");
+            QVERIFY2(r.status != 0 && r.err.contains(words), args.join(' ').toUtf8() + r.err);
+        }
+
+        // The PC sends; the reader's address answers from the server and
+        // sends nothing, saying why.
+        r = Run(QStringList{"download", "-o", "r.htm"} +
+                Pc("a.sqlite", pg_->Uri(db.toStdString(), pc.toStdString())));
+        QVERIFY2(r.status == 0 && !r.err.contains("later"), r.err.constData());
+        const std::string reader = pg_->Uri(db.toStdString(), ("office." + db).toStdString());
+        r = Run(QStringList{"download", "-o", "r2.htm"} + Pc("b.sqlite", reader));
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("The role office." + db.toUtf8() +
+                                " in the server address is not a PC of the company archive"),
+                 r.err.constData());
+        r = Run(QStringList{"archive", "check"} + Pc("b.sqlite", reader));
+        QCOMPARE(r.out, QByteArray("Archive intact: 1 entries, chains (PCs): 1.\n"));
+        r = Run(QStringList{"server", "pcs"} + server);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(pc.toUtf8() + "\t") && r.out.contains("\t1\t"),
+                 r.out.constData());
+    }
+
+    // An archive restored from an older copy: its new download waits, and
+    // the command says why and what to run; `archive reattach` copies the
+    // later downloads from the server, links the new one after them and
+    // sends it.
+    void restoredArchiveCli() {
+        const std::string admin = SetUpCompany({"PC-A"});
+        const QStringList pc = Pc("a.sqlite", PcUri(admin, "PC-A"));
+        SimHarness sim(Welder(tav::test::SampleRecords(5, 41), tav::sim::Language::English));
+        QCOMPARE(Run(QStringList{"download", "-o", "1.htm"} + pc).status, 0);
+        QVERIFY(QFile::copy(Path("a.sqlite"), Path("backup.sqlite")));
+        QCOMPARE(Run(QStringList{"download", "-o", "2.htm"} + pc).status, 0);
+        QVERIFY(QFile::remove(Path("a.sqlite")) &&
+                QFile::copy(Path("backup.sqlite"), Path("a.sqlite")));
+        CliResult r = Run(QStringList{"text", "-o", "3.txt"} + pc);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("The company server holds another download at place 2 of this "
+                                "PC's chain") &&
+                     r.err.contains("'tavelin-cli archive reattach'") &&
+                     r.err.contains("Downloads not yet sent to the company server: 1"),
+                 r.err.constData());
+
+        r = Run(QStringList{"archive", "reattach"} + pc);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("Re-attached to this PC's chain on the company server: 1 "
+                                "downloads copied from the server, 1 downloads of this archive "
+                                "linked after them."),
+                 r.err.constData());
+        QVERIFY2(!r.err.contains("not yet sent"), r.err.constData());
+        r = Run(QStringList{"archive", "check"} + pc);
+        QCOMPARE(r.out, QByteArray("Archive intact: 3 entries, chains (PCs): 1.\n"));
+        r = Run(QStringList{"archive", "check", "--local"} + pc);
+        QCOMPARE(r.out, QByteArray("Archive intact: 3 entries, chains (PCs): 1.\n"));
+        r = Run(QStringList{"archive", "reattach"} + pc);
+        QVERIFY2(r.err.contains("Nothing to re-attach"), r.err.constData());
+        QCOMPARE(Run(QStringList{"archive", "new-pc", "--archive", Path("a.sqlite")}).status, 2);
+    }
+
+    // A lock held on the server (another session's maintenance) ends
+    // `archive list --sync-timeout 2` with an error after the lock
+    // time-out; it does not hold the command.
+    void heldLockDoesNotHang() {
+        const std::string admin = SetUpCompany({"PC-A"});
+        auto blocker = tav::archive::pg::Connection::Open(admin, 5);
+        blocker->Exec("BEGIN");
+        blocker->Exec("LOCK TABLE tavelin.downloads IN ACCESS EXCLUSIVE MODE");
+        QProcess cli;
+        cli.setWorkingDirectory(dir_->path());
+        cli.start(tav::test::CliProgram(), QStringList{"archive", "list", "--sync-timeout", "2"} +
+                                               Pc("a.sqlite", PcUri(admin, "PC-A")));
+        const bool ended = cli.waitForFinished(30000);
+        if (!ended) {
+            cli.kill();
+            cli.waitForFinished();
+        }
+        QVERIFY2(ended, "archive list --sync-timeout 2 still waits after 30 s");
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY(cli.readAllStandardError().contains("lock timeout"));
     }
 
     // Wrong server options are usage errors; the local archive answers
@@ -315,8 +496,9 @@ class CompanyCliTest : public QObject {
             << QStringList{"download",       "-o", "r.htm", "--server", "postgresql:///x",
                            "--sync-timeout", "-1"}
             << 2 << "--sync-timeout";
+        // Accepted without a server; a query makes no archive where none is.
         QTest::newRow("local without a server")
-            << QStringList{"archive", "list", "--local"} << 0 << "";
+            << QStringList{"archive", "list", "--local"} << 10 << "There is no archive at";
     }
     void serverOptions() {
         QFETCH(QStringList, args);

@@ -2,7 +2,8 @@
 // server is down waits, the archive window says how many wait and that the
 // last attempt failed; once the server is back, sending completes in the
 // background and the window shows when; the next download goes at once; an
-// address with a password is refused and not kept.
+// address with a password is refused and not kept. An archive restored from
+// an older copy is told in words, with what to run, and its download waits.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,10 +12,16 @@
 #include <QtTest>
 
 #include "../records/TableRig.h"
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/ServerSync.h"
 #include "desktop/archive/ArchiveWindow.h"
 #include "desktop/archive/CompanySync.h"
+#include "pg/Company.h"
+#include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
 
+using tav::test::Company;
 using tav::test::PgServer;
 using tav::test::WelderRig;
 
@@ -28,9 +35,10 @@ class CompanyWindowTest : public QObject {
         const QString archive = dir.filePath("archive.sqlite");
         qputenv("TAVELIN_ARCHIVE", archive.toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
-        const std::string uri = pg.CreateDatabase();
+        const Company company(pg);
+        const std::string uri = company.Pc("window");
         qputenv("TAVELIN_SERVER", QByteArray::fromStdString(uri));
-        const std::string db = uri.substr(14, uri.find('?') - 14);
+        const std::string db = company.Db();
 
         pg.Stop();
         WelderRig rig;
@@ -73,6 +81,55 @@ class CompanyWindowTest : public QObject {
         QVERIFY(!QSettings(QStringLiteral("tavelin"), QStringLiteral("tavelin"))
                      .contains("archive/server"));
 
+        qunsetenv("TAVELIN_SERVER");
+        qputenv("TAVELIN_ARCHIVE", "off");
+    }
+
+    // The archive file was restored from a copy older than what the server
+    // holds of this PC, and a download was made since: the panel says so in
+    // the interface language, naming the command that resolves it, and the
+    // download is counted as waiting.
+    void restoredArchiveInWords() {
+        using namespace tav::archive;
+        PgServer& pg = PgServer::Shared();
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("archive.sqlite");
+        const Company company(pg);
+        const std::string uri = company.Pc("restored");
+        const auto store = [&](std::uint32_t seed, const char* day) {
+            SqliteArchive local(archive.toStdString());
+            StoreDownload(local,
+                          tav::test::TableDownloadOf(tav::test::SampleRecords(4, seed), day));
+            return SendPending(local, uri, {});
+        };
+        QVERIFY(store(1, "2026-01-02T08:00:00.000Z").complete);
+        QVERIFY(QFile::copy(archive, dir.filePath("old.sqlite")));
+        QVERIFY(store(2, "2026-01-03T08:00:00.000Z").complete);
+        QVERIFY(QFile::remove(archive) && QFile::copy(dir.filePath("old.sqlite"), archive));
+        {
+            SqliteArchive local(archive.toStdString());
+            StoreDownload(local, tav::test::TableDownloadOf(tav::test::SampleRecords(4, 3),
+                                                            "2026-01-04T08:00:00.000Z"));
+        }
+        qputenv("TAVELIN_ARCHIVE", archive.toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        qputenv("TAVELIN_SERVER", QByteArray::fromStdString(uri));
+        {
+            WelderRig rig;
+            TForm1& form = rig.Form();
+            tav::CompanySync* sync = tav::CompanySync::Instance();
+            QVERIFY(sync->WaitIdle(30));
+            tav::ArchiveWindow window(form, archive.toStdString());
+            window.Refresh();
+            window.show();
+            auto* status = window.findChild<QLabel*>(QStringLiteral("CompanyStatus"));
+            QTRY_VERIFY2(status->text().contains(
+                             "The company server holds another download at place 2 of this "
+                             "PC's chain"),
+                         qPrintable(status->text()));
+            QVERIFY(status->text().startsWith("Downloads waiting to be sent: 1;"));
+            QVERIFY(status->text().contains("'tavelin-cli archive reattach'"));
+        }
         qunsetenv("TAVELIN_SERVER");
         qputenv("TAVELIN_ARCHIVE", "off");
     }

@@ -1,25 +1,38 @@
 // The company archive engine and the sending of local downloads, against a
-// real PostgreSQL server (one per run of this program, a database per test).
+// real PostgreSQL server (one per run of this program, a database per test,
+// set up as its administrator would, each PC with a role of its own).
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+
 #include <algorithm>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "core/ArchiveAttacks.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgAdmin.h"
 #include "core/archive/postgres/PgArchive.h"
 #include "core/archive/postgres/PgConnection.h"
 #include "core/archive/postgres/ServerSync.h"
+#include "pg/Company.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
+#include "pg/SlowLink.h"
 
 using namespace tav::archive;
+using tav::test::ArchiveAttack;
+using tav::test::Company;
 using tav::test::PgServer;
 using tav::test::SampleRecords;
 using tav::test::TableDownloadOf;
+
+Q_DECLARE_METATYPE(ArchiveAttack)
 
 namespace {
 
@@ -79,6 +92,53 @@ std::string Dump(const std::vector<FusionHit>& hits) {
     return out.str();
 }
 
+// The engines' answers to the integrity queries, in an order of their own
+// (the row ids of fusions differ between engines and are left out).
+std::string Dump(std::vector<IndexedDownload> found) {
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.cellsKey, a.siteId, a.download) <
+               std::tie(b.cellsKey, b.siteId, b.download);
+    });
+    std::ostringstream out;
+    for (const IndexedDownload& d : found) {
+        out << d.cellsKey << ' ' << Hex(d.siteId) << ' ' << d.download << '\n';
+    }
+    return out.str();
+}
+
+std::string Dump(std::vector<std::pair<std::size_t, std::int64_t>> found) {
+    std::sort(found.begin(), found.end());
+    std::ostringstream out;
+    for (const auto& [place, download] : found) {
+        out << place << ' ' << download << '\n';
+    }
+    return out.str();
+}
+
+// `withFirst`: with the place where each fusion row says it came first
+// (the server keeps a row per download, so there it is the link's own).
+std::string Dump(const std::vector<DerivedLink>& links, bool withFirst = true) {
+    std::ostringstream out;
+    for (const DerivedLink& l : links) {
+        out << l.download << ' ' << l.position << ' ' << l.fusion.has_value();
+        if (l.fusion) {
+            const DerivedFusion& f = *l.fusion;
+            out << ' ' << f.index.key << ' ' << f.index.cellsKey << ' ' << f.index.dateIso << ' '
+                << Hex(f.index.time) << ' ' << Hex(f.index.number) << ' ' << Hex(f.index.operatorNr)
+                << ' ' << Hex(f.index.evaluation) << ' ' << Hex(f.typeLine) << ' '
+                << Hex(f.record.siteId) << ' ' << Hex(f.record.line);
+            if (withFirst) {
+                out << ' ' << f.firstDownload << ' ' << f.firstPosition;
+            }
+            for (const std::string& cell : f.record.cells) {
+                out << ' ' << Hex(cell);
+            }
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
 std::string Dump(const CheckReport& report) {
     std::ostringstream out;
     out << report.pcs << " PCs, " << report.entries << " entries\n";
@@ -110,19 +170,13 @@ struct LocalPc {
     std::unique_ptr<SqliteArchive> archive = std::make_unique<SqliteArchive>(path);
 };
 
-// The database of a URI made by PgServer ("postgresql:///NAME?...").
-std::string DbName(const std::string& uri) {
-    return uri.substr(14, uri.find('?') - 14);
+std::string Count(const Company& company, const std::string& table) {
+    return company.Exec("SELECT count(*) FROM tavelin." + table);
 }
 
-std::string Count(PgServer& pg, const std::string& uri, const std::string& table) {
-    return pg.Exec(DbName(uri), "SELECT count(*) FROM tavelin." + table);
-}
-
-SendOptions Quick(const std::string& name = "pc") {
+SendOptions Quick() {
     SendOptions options;
     options.connectTimeout = 5;
-    options.pcName = name;
     return options;
 }
 
@@ -147,7 +201,8 @@ class TestPgArchive : public QObject {
     // in the local archive: lists, every download with its records, fusion
     // searches, the check and the statistics.
     void sameAnswersAsLocal() {
-        const std::string uri = pg_->CreateDatabase();
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
         LocalPc pc;
         const auto storeA = SampleRecords(40, 11);
         const auto storeB = SampleRecords(25, 12, 2);
@@ -172,7 +227,8 @@ class TestPgArchive : public QObject {
         QCOMPARE(sent.sent, std::size_t{5});
         QCOMPARE(sent.pending, std::size_t{0});
 
-        PgArchive server(uri, {});
+        // Read as a reader, who sees what any viewer needs.
+        PgArchive server(company.Reader("viewer"), {});
         Archive& local = *pc.archive;
         QCOMPARE(Dump(server.ListDownloads()), Dump(local.ListDownloads()));
         for (std::int64_t id = 1; id <= 6; ++id) {
@@ -219,37 +275,64 @@ class TestPgArchive : public QObject {
         const std::vector<FusionHit> all = local.SearchFusions({});
         QVERIFY(all.size() >= storeA.size() + storeB.size());
         const std::vector<std::string> keys = {all[0].index.cellsKey, all[30].index.cellsKey, "0"};
-        QCOMPARE(Dump(server.FusionsByCells(keys)), Dump(local.FusionsByCells(keys)));
-        const FusionIndex& at = all[45].index;
-        QCOMPARE(Dump(server.FusionsAt(at.dateIso, at.time, at.number)),
-                 Dump(local.FusionsAt(at.dateIso, at.time, at.number)));
+        QCOMPARE(Dump(server.DownloadsWithCells(keys)), Dump(local.DownloadsWithCells(keys)));
+        QVERIFY(!local.DownloadsWithCells(keys).empty());
+        const std::vector<FusionPlace> places = {
+            PlaceOf(all[45].record.cells), {"", "", ""}, PlaceOf(all[3].record.cells)};
+        QCOMPARE(Dump(server.DownloadsAt(places)), Dump(local.DownloadsAt(places)));
+        QVERIFY(!local.DownloadsAt(places).empty());
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            QCOMPARE(Dump(server.LinksOf(id), false), Dump(local.LinksOf(id), false));
+            for (const DerivedLink& link : server.LinksOf(id)) {
+                QCOMPARE(link.fusion->firstDownload, id);
+                QCOMPARE(link.fusion->firstPosition, link.position);
+            }
+        }
+        QVERIFY(server.UnlinkedFusions().empty() && server.StrayLinks().empty());
         QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)),
                  Dump(Statistics(local, {}, StatsBy::Month)));
 
         const CheckReport check = CheckArchive(server);
         QVERIFY2(check.Intact(), Dump(check).c_str());
         QCOMPARE(Dump(check), Dump(CheckArchive(local)));
-        QCOMPARE(server.PcNames().at(local.PcId()), std::string("pc"));
+        QCOMPARE(server.PcNames().at(local.PcId()), company.Role("pc"));
     }
 
-    // A fresh database gets the schema; opening again keeps it; a schema
-    // from a newer program, or an address carrying a password, is refused.
+    // Only `server init` makes the schema: a normal connection to a fresh
+    // database creates nothing and says to run it; after it the schema has
+    // its version, running it again changes nothing; a schema from a newer
+    // program, or an address carrying a password, is refused.
     void schemaAndAddress() {
-        const std::string uri = pg_->CreateDatabase();
-        {
-            PgArchive first(uri, {});
-            QCOMPARE(first.SchemaVersion(), 1);
-        }
-        PgArchive second(uri, {});
-        QCOMPARE(second.SchemaVersion(), 1);
-        QCOMPARE(pg_->Exec(DbName(uri), "SELECT count(*) FROM tavelin.meta"), std::string("1"));
+        const Company company(*pg_, false);
+        const auto refused = [&](const char* words) {
+            try {
+                PgArchive archive(company.Admin(), {});
+                QFAIL("the company archive opened");
+            } catch (const ArchiveError& e) {
+                QVERIFY(!ServerUnreachable(e));
+                QVERIFY2(std::string(e.what()).find(words) != std::string::npos, e.what());
+            }
+        };
+        refused("tavelin-cli server init");
+        QCOMPARE(company.Exec("SELECT count(*) FROM pg_namespace WHERE nspname = 'tavelin'"),
+                 std::string("0"));
 
-        pg_->Exec(DbName(uri), "UPDATE tavelin.meta SET value = '99' WHERE key = 'schema_version'");
+        InitOutcome first = InitServer(company.Admin(), 5);
+        QCOMPARE(first.fromVersion, 0);
+        QCOMPARE(first.toVersion, 2);
+        QCOMPARE(first.pcs, company.Db() + "_pcs");
+        InitOutcome again = InitServer(company.Admin(), 5);
+        QCOMPARE(again.fromVersion, 2);
+        QCOMPARE(PgArchive(company.Admin(), {}).SchemaVersion(), 2);
+        QCOMPARE(company.Exec("SELECT value FROM tavelin.meta WHERE key = 'role_readers'"),
+                 company.Db() + "_readers");
+
+        company.Exec("UPDATE tavelin.meta SET value = '99' WHERE key = 'schema_version'");
+        refused("newer program");
         try {
-            PgArchive newer(uri, {});
-            QFAIL("a newer schema was accepted");
+            InitServer(company.Admin(), 5);
+            QFAIL("a newer schema was migrated");
         } catch (const ArchiveError& e) {
-            QVERIFY(!ServerUnreachable(e));
             QVERIFY2(std::string(e.what()).find("newer program") != std::string::npos, e.what());
         }
 
@@ -264,7 +347,8 @@ class TestPgArchive : public QObject {
     // archive keeps everything and counts it as waiting; once the server is
     // there, everything goes, and a second round sends nothing again.
     void offlineThenOnline() {
-        const std::string uri = pg_->CreateDatabase();
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
         const std::string nowhere = "postgresql:///x?host=/nonexistent-tavelin&user=tavelin";
         LocalPc pc;
         StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 1), Stamp(1, 8)));
@@ -290,16 +374,21 @@ class TestPgArchive : public QObject {
         const SendState state = LocalSendState(*pc.archive, uri);
         QCOMPARE(state.pending, std::size_t{0});
         QVERIFY(state.lastSuccess.size() == 20 && state.lastSuccess.back() == 'Z');
-        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("3"));
+        QCOMPARE(Count(company, "downloads"), std::string("3"));
         // The server remembered nothing for the address that never answered.
         QCOMPARE(LocalSendState(*pc.archive, nowhere).pending, std::size_t{3});
     }
 
     // Four PCs send at the same time, two of them downloads of the same
-    // welder memory (the same fusions): every download arrives once, every
-    // fusion is stored once with all its downloads, and every chain checks.
+    // welder memory (the same fusions): every download arrives once with its
+    // own fusions, every fusion is found once with all its downloads, and
+    // every chain checks.
     void fourPcsAtOnce() {
-        const std::string uri = pg_->CreateDatabase();
+        const Company company(*pg_);
+        std::vector<std::string> uris;
+        for (int p = 0; p < 4; ++p) {
+            uris.push_back(company.Pc("pc" + std::to_string(p)));
+        }
         std::vector<std::unique_ptr<LocalPc>> pcs;
         std::set<std::string> fusionKeys;
         for (int p = 0; p < 4; ++p) {
@@ -318,10 +407,10 @@ class TestPgArchive : public QObject {
         std::vector<std::thread> threads;
         for (int p = 0; p < 4; ++p) {
             const std::string path = pcs[static_cast<std::size_t>(p)]->path;
+            const std::string uri = uris[static_cast<std::size_t>(p)];
             threads.emplace_back([&outcomes, path, uri, p] {
                 SqliteArchive local(path);
-                outcomes[static_cast<std::size_t>(p)] =
-                    SendPending(local, uri, Quick("pc" + std::to_string(p)));
+                outcomes[static_cast<std::size_t>(p)] = SendPending(local, uri, Quick());
             });
         }
         for (std::thread& t : threads) {
@@ -331,12 +420,10 @@ class TestPgArchive : public QObject {
             QVERIFY2(out.complete, out.error.c_str());
             QCOMPARE(out.sent, std::size_t{3});
         }
-        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("12"));
-        QCOMPARE(Count(*pg_, uri, "fusions"), std::to_string(fusionKeys.size()));
-        QCOMPARE(pg_->Exec(DbName(uri), "SELECT count(*) FROM tavelin.download_fusions"),
-                 std::to_string(4 * 3 * 60));
+        QCOMPARE(Count(company, "downloads"), std::string("12"));
+        QCOMPARE(Count(company, "fusions"), std::to_string(4 * 3 * 60));
 
-        PgArchive server(uri, {});
+        PgArchive server(company.Admin(), {});
         const CheckReport check = CheckArchive(server);
         QVERIFY2(check.Intact(), Dump(check).c_str());
         QCOMPARE(check.pcs, std::size_t{4});
@@ -351,18 +438,19 @@ class TestPgArchive : public QObject {
         QCOMPARE(std::count_if(hits.begin(), hits.end(),
                                [](const FusionHit& h) { return h.downloads.size() == 3; }),
                  std::ptrdiff_t{120});
-        for (const auto& pc : pcs) {
-            QCOMPARE(SendPending(*pc->archive, uri, Quick()).sent, std::size_t{0});
+        for (std::size_t p = 0; p < pcs.size(); ++p) {
+            QCOMPARE(SendPending(*pcs[p]->archive, uris[p], Quick()).sent, std::size_t{0});
         }
-        QCOMPARE(Count(*pg_, uri, "downloads"), std::string("12"));
+        QCOMPARE(Count(company, "downloads"), std::string("12"));
     }
 
     // The server stopped while a download is being sent (its rows written,
     // its transaction open): nothing of it is on the server afterwards, and
     // the next sending completes the chain.
     void serverStoppedMidSend() {
-        const std::string uri = pg_->CreateDatabase();
-        const std::string db = DbName(uri);
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        const std::string db = company.Db();
         LocalPc pc;
         for (int d = 0; d < 3; ++d) {
             StoreDownload(*pc.archive,
@@ -374,9 +462,9 @@ class TestPgArchive : public QObject {
                           TableDownloadOf(SampleRecords(200, 40 + d), Stamp(20, 8 + d)));
         }
 
-        // Another session holds the chain heads, so the sender stops inside
-        // its first transaction, after the download and its fusions.
-        auto blocker = tav::archive::pg::Connection::Open(uri, 5);
+        // Another session holds the chain heads, so the sender waits inside
+        // the append of its first download.
+        auto blocker = tav::archive::pg::Connection::Open(company.Admin(), 5);
         blocker->Exec("BEGIN");
         blocker->Exec("LOCK TABLE tavelin.chain_heads IN EXCLUSIVE MODE");
         BackgroundSender sender(
@@ -387,7 +475,7 @@ class TestPgArchive : public QObject {
             waiting =
                 pg_->Exec(db,
                           "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                          "AND query LIKE '%chain_heads%'") != "0";
+                          "AND query LIKE '%append_download%'") != "0";
             if (!waiting) {
                 QTest::qWait(20);
             }
@@ -401,10 +489,8 @@ class TestPgArchive : public QObject {
 
         pg_->Start();
         QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.downloads"), std::string("3"));
-        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.download_fusions"),
-                 std::string("600"));
-        QCOMPARE(pg_->Exec(db, "SELECT max(first_download) FROM tavelin.fusions"),
-                 std::string("3"));
+        QCOMPARE(pg_->Exec(db, "SELECT count(*) FROM tavelin.fusions"), std::string("600"));
+        QCOMPARE(pg_->Exec(db, "SELECT max(download_id) FROM tavelin.fusions"), std::string("3"));
         {
             PgArchive server(uri, {});
             QVERIFY(CheckArchive(server).Intact());
@@ -419,11 +505,98 @@ class TestPgArchive : public QObject {
         QCOMPARE(Dump(server.SearchFusions({})), Dump(pc.archive->SearchFusions({})));
     }
 
+    // A report with one edited cell, backed on the server by a forged
+    // fusion row (inserted, linked in place of the real one or beside it, or
+    // the real row rewritten): verify from the server never says it matches,
+    // the genuine report still does, and check names the row.
+    void forgedRowsOnTheServer_data() {
+        QTest::addColumn<ArchiveAttack>("attack");
+        QTest::addColumn<QString>("finding");
+        for (const auto& c : tav::test::kArchiveAttacks) {
+            QTest::newRow(c.name) << c.attack << QString(tav::test::ServerAttackFinding(c.attack));
+        }
+    }
+    void forgedRowsOnTheServer() {
+        QFETCH(ArchiveAttack, attack);
+        QFETCH(QString, finding);
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const StoredDownload d = *server.ShowDownload(1);
+        const RebuiltReport rebuilt = RebuildReport(d);
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        ReportToVerify forged = genuine;
+        forged.grid.SetCell(9, 2, "41.0");
+        const FusionRecord real = d.fusions[1];
+        for (const std::string& sql : tav::test::ServerAttackSql(
+                 attack, real, tav::test::ForgedFusion(real, 9, "41.0"), d.facts.typeLine, 1)) {
+            company.Exec(sql);
+        }
+
+        const VerifyResult result = VerifyReport(server, forged);
+        QVERIFY2(!result.Matches(), "the forged report matches");
+        QCOMPARE(result.changed.size(), std::size_t{1});
+        QCOMPARE(std::string(TrimBlanks(result.changed.front().cell.archived)),
+                 std::string(TrimBlanks(real.cells[8])));
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(1));
+        QVERIFY(result.missing.empty());
+        QVERIFY2(VerifyReport(server, genuine).Matches(), "the genuine report does not match");
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(!check.Intact(), "check says intact");
+        QVERIFY2(std::any_of(check.problems.begin(), check.problems.end(),
+                             [&](const CheckProblem& p) {
+                                 return QString::fromStdString(p.what).contains(finding);
+                             }),
+                 Dump(check).c_str());
+    }
+
+    // With the server's fusion index emptied, verify still finds the
+    // report's download by its header lines in the stored bytes: the genuine
+    // report matches, a deleted row's fusion is missing, a copied row is not
+    // in the archive.
+    void reportDownloadByItsHeaderOnTheServer() {
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(12, 7), Stamp(5, 8)));
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(8, 8), Stamp(6, 8)));
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        PgArchive server(uri, {});
+        const RebuiltReport rebuilt = RebuildReport(*server.ShowDownload(2));
+        const ReportToVerify genuine{rebuilt.grid, rebuilt.typeLine, rebuilt.downloadTime,
+                                     rebuilt.periodFrom, rebuilt.periodTo};
+        company.Exec("DELETE FROM tavelin.fusions");
+
+        VerifyResult result = VerifyReport(server, genuine);
+        QVERIFY(result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+
+        ReportToVerify edited = genuine;
+        edited.grid.DeleteRows(3, 3);
+        edited.grid.SetRowCount(edited.grid.RowCount() + 1);
+        const int copy = edited.grid.RowCount() - 1;
+        for (int col = 0; col < tav::records::kColumnCount; ++col) {
+            edited.grid.SetCell(col, copy, genuine.grid.Cell(col, 1));
+        }
+        result = VerifyReport(server, edited);
+        QVERIFY(!result.Matches());
+        QCOMPARE(result.reportDownload, std::optional<std::int64_t>(2));
+        QCOMPARE(result.missing.size(), std::size_t{1});
+        QCOMPARE(result.missing.front().record, 3);
+        QCOMPARE(result.unknown, std::vector<int>{copy});
+    }
+
     // A download changed or removed on the server is named by the check of
     // its PC's chain.
     void tamperingOnTheServer() {
-        const std::string uri = pg_->CreateDatabase();
-        const std::string db = DbName(uri);
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        const std::string db = company.Db();
         LocalPc pc;
         for (int d = 0; d < 3; ++d) {
             StoreDownload(*pc.archive,
@@ -444,13 +617,229 @@ class TestPgArchive : public QObject {
         QCOMPARE(check.problems.front().what, std::string("bytes changed"));
 
         pg_->Exec(db,
-                  "DELETE FROM tavelin.download_fusions WHERE download_id = 3;"
-                  "DELETE FROM tavelin.fusions WHERE first_download = 3;"
+                  "DELETE FROM tavelin.fusions WHERE download_id = 3;"
                   "DELETE FROM tavelin.downloads WHERE id = 3");
         check = CheckArchive(server);
         QVERIFY(std::any_of(
             check.problems.begin(), check.problems.end(),
             [](const CheckProblem& p) { return p.seq == 3 && p.what == "entry missing"; }));
+    }
+
+    // An archive restored from an older copy makes a new download at a
+    // place of its chain the server holds another one at: the download is
+    // not counted as sent and waits, the round says why; the server's later
+    // entries copied back (reattach) and the new one linked after them, it
+    // goes, and both chains check. Restored without new downloads, the
+    // round says the server is further.
+    void restoredArchiveWaitsUntilReattached() {
+        const Company company(*pg_);
+        const std::string uri = company.Pc("pc");
+        LocalPc pc;
+        const auto download = [&](int n) {
+            StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 50 + n), Stamp(4, 8 + n)));
+        };
+        download(0);
+        download(1);
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        const QString path = QString::fromStdString(pc.path);
+        const QString backup = pc.dir.filePath(QStringLiteral("backup.sqlite"));
+        pc.archive.reset();
+        QVERIFY(QFile::copy(path, backup));
+        pc.archive = std::make_unique<SqliteArchive>(pc.path);
+        download(2);
+        download(3);
+        QVERIFY(SendPending(*pc.archive, uri, Quick()).complete);
+        const auto restore = [&] {
+            pc.archive.reset();
+            QVERIFY(QFile::remove(path) && QFile::copy(backup, path));
+            pc.archive = std::make_unique<SqliteArchive>(pc.path);
+        };
+
+        restore();
+        SendOutcome out = SendPending(*pc.archive, uri, Quick());
+        QVERIFY(out.complete);
+        QCOMPARE(out.conflict.kind, ChainConflict::Behind);
+        QCOMPARE(out.conflict.seq, std::int64_t{4});
+
+        download(4);
+        out = SendPending(*pc.archive, uri, Quick());
+        QVERIFY(!out.complete);
+        QCOMPARE(out.sent, std::size_t{0});
+        QCOMPARE(out.pending, std::size_t{1});
+        QCOMPARE(out.conflict.kind, ChainConflict::Diverged);
+        QCOMPARE(out.conflict.seq, std::int64_t{3});
+        QVERIFY(ConflictText(out.conflict, 1).find("archive reattach") != std::string::npos);
+        QCOMPARE(LocalSendState(*pc.archive, uri).pending, std::size_t{1});
+        QCOMPARE(Count(company, "downloads"), std::string("4"));
+
+        const ReattachOutcome re = ReattachChain(*pc.archive, uri, Quick());
+        QCOMPARE(re.copied, std::size_t{2});
+        QCOMPARE(re.relinked, std::size_t{1});
+        QCOMPARE(re.firstPlace, std::int64_t{5});
+        QVERIFY2(CheckArchive(*pc.archive).Intact(), Dump(CheckArchive(*pc.archive)).c_str());
+        out = SendPending(*pc.archive, uri, Quick());
+        QVERIFY2(out.complete, out.error.c_str());
+        QCOMPARE(out.sent, std::size_t{1});
+        PgArchive server(uri, {});
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(check.Intact(), Dump(check).c_str());
+        QCOMPARE(check.entries, std::size_t{5});
+        // The same downloads (under other row ids here) and fusions.
+        const auto lines = [](Archive& archive) {
+            std::multiset<std::string> all;
+            for (const DownloadSummary& d : archive.ListDownloads()) {
+                all.insert(d.uid);
+                const std::optional<StoredDownload> stored = archive.ShowDownload(d.id);
+                for (const FusionRecord& r : stored->fusions) {
+                    all.insert(r.line);
+                }
+            }
+            return all;
+        };
+        QVERIFY(lines(server) == lines(*pc.archive));
+    }
+
+    // An archive copied to another PC (another role) finds its chain
+    // belongs to the first PC: nothing goes, the round names that PC; made
+    // a new PC, the downloads the server does not hold start a new chain of
+    // the second PC, and the first PC's chain is untouched.
+    void copiedArchiveBecomesNewPc() {
+        const Company company(*pg_);
+        const std::string uriA = company.Pc("a");
+        const std::string uriB = company.Pc("b");
+        LocalPc a;
+        StoreDownload(*a.archive, TableDownloadOf(SampleRecords(5, 90), Stamp(9, 8)));
+        QVERIFY(SendPending(*a.archive, uriA, Quick()).complete);
+        LocalPc b;
+        b.archive.reset();
+        a.archive.reset();
+        QVERIFY(QFile::remove(QString::fromStdString(b.path)));
+        QVERIFY(QFile::copy(QString::fromStdString(a.path), QString::fromStdString(b.path)));
+        a.archive = std::make_unique<SqliteArchive>(a.path);
+        b.archive = std::make_unique<SqliteArchive>(b.path);
+        StoreDownload(*b.archive, TableDownloadOf(SampleRecords(5, 91), Stamp(9, 9)));
+        StoreDownload(*b.archive, TableDownloadOf(SampleRecords(5, 92), Stamp(9, 10)));
+
+        SendOutcome out = SendPending(*b.archive, uriB, Quick());
+        QCOMPARE(out.conflict.kind, ChainConflict::OtherPc);
+        QCOMPARE(out.conflict.name, company.Role("a"));
+        QCOMPARE(out.sent, std::size_t{0});
+        QCOMPARE(out.pending, std::size_t{2});
+        try {
+            ReattachChain(*b.archive, uriB, Quick());
+            QFAIL("another PC's chain was re-attached");
+        } catch (const ArchiveError& e) {
+            QVERIFY2(std::string(e.what()).find("new-pc") != std::string::npos, e.what());
+        }
+
+        const std::string oldId = b.archive->PcId();
+        const NewPcOutcome moved = BecomeNewPc(*b.archive, uriB, Quick());
+        QCOMPARE(moved.oldPcId, oldId);
+        QCOMPARE(moved.moved, std::size_t{2});
+        QCOMPARE(b.archive->PcId(), moved.newPcId);
+        QCOMPARE(SqliteArchive(b.path).PcId(), moved.newPcId);
+        QCOMPARE(LocalSendState(*b.archive, uriB).pending, std::size_t{2});
+        out = SendPending(*b.archive, uriB, Quick());
+        QVERIFY2(out.complete, out.error.c_str());
+        QCOMPARE(out.sent, std::size_t{2});
+        QVERIFY(CheckArchive(*b.archive).Intact());
+        PgArchive server(company.Admin(), {});
+        const CheckReport check = CheckArchive(server);
+        QVERIFY2(check.Intact(), Dump(check).c_str());
+        QCOMPARE(check.pcs, std::size_t{2});
+        QCOMPARE(server.PcNames().at(moved.newPcId), company.Role("b"));
+        QCOMPARE(server.PcNames().at(oldId), company.Role("a"));
+    }
+
+    // A large download on a line that stalls: the round is given up when
+    // asked (it does not wait for the line), keeps the count of the download
+    // that went before, and keeps on the server the pieces of the large one
+    // that arrived; the next round goes on from there and the download
+    // behind it follows.
+    void largeDownloadGoesInPieces() {
+        const Company company(*pg_);
+        company.Pc("pc");
+        tav::test::SlowLink slow(pg_->SocketDir(), std::size_t{1} << 20);
+        const std::string uri = "postgresql:///" + company.Db() + "?host=" + slow.Folder() +
+                                "&user=" + company.Role("pc");
+        LocalPc pc;
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 70), Stamp(6, 7)));
+        DownloadFacts big = TableDownloadOf(SampleRecords(5, 71), Stamp(6, 8));
+        big.kind = DownloadKind::Memory;
+        big.bytes = std::string(std::size_t{3} << 20, 'x');
+        StoreDownload(*pc.archive, big);
+        StoreDownload(*pc.archive, TableDownloadOf(SampleRecords(5, 72), Stamp(6, 9)));
+        SendOptions options = Quick();
+        options.pieceBytes = std::size_t{256} << 10;
+        const auto staged = [&] {
+            return std::stoll(
+                company.Exec("SELECT coalesce(sum(length(chunk)), 0) FROM tavelin.staged_bytes"));
+        };
+        {
+            BackgroundSender sender(
+                uri, [&] { return std::make_unique<SqliteArchive>(pc.path); }, options);
+            sender.Kick();
+            for (int i = 0; i < 1500 && staged() < (std::int64_t{512} << 10); ++i) {
+                QTest::qWait(20);
+            }
+            slow.Stall(true);
+            auto finish = std::async(std::launch::async, [&] { return sender.Finish(1.0); });
+            const bool ended =
+                finish.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            slow.Stall(false);
+            const SendOutcome cut = finish.get();
+            QVERIFY2(ended, "the round was not given up 20 s after the line stalled");
+            QCOMPARE(cut.sent, std::size_t{1});
+            QCOMPARE(cut.pending, std::size_t{2});
+        }
+        QCOMPARE(LocalSendState(*pc.archive, uri).pending, std::size_t{2});
+        const std::int64_t kept = staged();
+        QVERIFY2(kept >= std::int64_t{512} << 10, std::to_string(kept).c_str());
+        const std::size_t before = slow.Uploaded();
+        std::vector<std::int64_t> pieces;
+        options.pieces = [&](std::int64_t done, std::int64_t) { pieces.push_back(done); };
+        const SendOutcome rest = SendPending(*pc.archive, uri, options);
+        QVERIFY2(rest.complete, rest.error.c_str());
+        QCOMPARE(rest.sent, std::size_t{2});
+        QVERIFY(!pieces.empty() && pieces.front() == kept + (std::int64_t{256} << 10));
+        QVERIFY2(slow.Uploaded() - before < big.bytes.size(),
+                 "the large download started again from zero");
+        QCOMPARE(staged(), std::int64_t{0});
+        PgArchive server(uri, {});
+        QVERIFY(CheckArchive(server).Intact());
+        QCOMPARE(server.ShowDownload(2)->facts.bytes, big.bytes);
+    }
+
+    // The server lists downloads in the order it received them, whatever
+    // each PC's clock said; a lock held on the server ends a query after the
+    // lock time-out instead of holding it.
+    void receivingOrderAndLockTimeOut() {
+        const Company company(*pg_);
+        const std::string uriA = company.Pc("a");
+        const std::string uriB = company.Pc("b");
+        LocalPc a;
+        LocalPc b;
+        StoreDownload(*a.archive,
+                      TableDownloadOf(SampleRecords(3, 80), "2026-03-01T08:00:00.000Z"));
+        QVERIFY(SendPending(*a.archive, uriA, Quick()).complete);
+        // B's clock is years behind; its download arrives later.
+        StoreDownload(*b.archive,
+                      TableDownloadOf(SampleRecords(3, 81), "2019-01-01T08:00:00.000Z"));
+        QVERIFY(SendPending(*b.archive, uriB, Quick()).complete);
+        PgArchive::Options quick;
+        quick.lockTimeoutMs = 300;
+        PgArchive server(company.Admin(), quick);
+        QCOMPARE(server.ListDownloads().front().pcId, b.archive->PcId());
+
+        auto blocker = tav::archive::pg::Connection::Open(company.Admin(), 5);
+        blocker->Exec("BEGIN");
+        blocker->Exec("LOCK TABLE tavelin.downloads IN ACCESS EXCLUSIVE MODE");
+        try {
+            server.ListDownloads();
+            QFAIL("the list waited for the lock");
+        } catch (const ArchiveError& e) {
+            QVERIFY2(std::string(e.what()).find("lock timeout") != std::string::npos, e.what());
+        }
     }
 };
 

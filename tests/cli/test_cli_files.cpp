@@ -165,11 +165,16 @@ void CliFilesTest::convertToCsvAndJson() {
     const QJsonArray rows = tav::test::ReadCsvWithPython(Path("r.csv"));
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0].toArray()[0].toString(), QString("Lokalizacja"));
-    // An empty site ID comes back from an HTML report as "-".
-    QCOMPARE(rows[1].toArray()[0].toString(), QString("-"));
+    // An empty site ID comes back from an HTML report as "-", which starts
+    // like a formula.
+    QCOMPARE(rows[1].toArray()[0].toString(), QString("'-"));
     QCOMPARE(rows[2].toArray()[7].toString(), QString::fromUtf8("Trójnik 63"));
     QCOMPARE(rows[4].toArray()[0].toString(), QString("Hala <2> & Co"));
     QCOMPARE(rows[3].toArray()[14].toString(), QString());
+    // The welder's evaluation codes "+" and "-" cannot start a formula.
+    QCOMPARE(rows[1].toArray()[16].toString(), QString("'+"));
+    QCOMPARE(rows[2].toArray()[16].toString(), QString("'-"));
+    QCOMPARE(rows[3].toArray()[16].toString(), QString("3"));
 
     r = RunCliProgram({"convert", Golden("report_1.htm"), Path("r.json")});
     QVERIFY2(r.status == 0, r.err);
@@ -288,6 +293,39 @@ void CliFilesTest::csvQuoting_data() {
                               << "\"a\r\nb\"";
     QTest::newRow("empty") << ""
                            << "";
+    // What a spreadsheet would take for a formula gets a leading apostrophe,
+    // the welder's evaluation codes too (right-aligned behind a blank).
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("formula with a comma") << "=1,2"
+                                          << "\"'=1,2\"";
+    QTest::newRow("plus sign") << "+"
+                               << "'+";
+    QTest::newRow("evaluation +") << " +"
+                                  << "' +";
+    QTest::newRow("evaluation -") << " -"
+                                  << "' -";
+    QTest::newRow("at sign") << "@SUM(A1)"
+                             << "'@SUM(A1)";
+    QTest::newRow("minus and text") << "-2+3+cmd|' /C calc'!A0"
+                                    << "'-2+3+cmd|' /C calc'!A0";
+    QTest::newRow("tab first") << "\t=1"
+                               << "'\t=1";
+    QTest::newRow("carriage return first") << "\r=1"
+                                           << "\"'\r=1\"";
+    // Plain numbers stay numbers.
+    QTest::newRow("negative number") << "-5"
+                                     << "-5";
+    QTest::newRow("signed decimal") << "+3.5"
+                                    << "+3.5";
+    QTest::newRow("negative behind blanks") << " -3"
+                                            << " -3";
+    QTest::newRow("negative decimal comma") << "-0,5"
+                                            << "\"-0,5\"";
+    QTest::newRow("sign without digits") << "-."
+                                         << "'-.";
+    QTest::newRow("equals in the middle") << "a=b"
+                                          << "a=b";
 }
 
 void CliFilesTest::csvQuoting() {

@@ -12,6 +12,7 @@
 
 Q_DECLARE_METATYPE(tav::sim::Faults)
 Q_DECLARE_METATYPE(tav::link::TextDownloadKind)
+Q_DECLARE_METATYPE(tav::link::ReceptionLimits)
 
 namespace tav::test::faults {
 

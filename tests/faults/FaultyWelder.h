@@ -103,6 +103,16 @@ inline Faults Silent() {
     f.silent = true;
     return f;
 }
+inline Faults Runaway(std::size_t extraRecords) {
+    Faults f;
+    f.runawayRecords = extraRecords;
+    return f;
+}
+inline Faults EndlessLine(std::size_t bytes) {
+    Faults f;
+    f.endlessLineBytes = bytes;
+    return f;
+}
 inline Faults Talker() {
     Faults f;
     f.talker = true;
@@ -122,15 +132,23 @@ class TableSink final : public tav::records::TableLineSink {
         return tav::records::ApplyRecordLine(state, grid, line, tav::GetTickCount(), effects);
     }
     std::uint32_t LastLineTick() const override { return state.LastLineTick; }
+    std::int32_t RecordsReceived() const override {
+        return countRecords ? state.RecordsParsed : -1;
+    }
+    void BoundReached(tav::link::Overrun what) override { bound = what; }
 
     tav::records::GridData grid;
     tav::records::RecordTableState state;
+    bool countRecords = false;  // for the bound on records
+    tav::link::Overrun bound = tav::link::Overrun::None;
 };
 
 class TextSink final : public tav::link::TextLineSink {
   public:
     void AddLine(std::string_view line) override { lines.emplace_back(line); }
+    void BoundReached(tav::link::Overrun what) override { bound = what; }
     std::vector<std::string> lines;
+    tav::link::Overrun bound = tav::link::Overrun::None;
 };
 
 // The port on the welder's line, opened.

@@ -44,6 +44,13 @@ const QString kErased = QStringLiteral("Welder's memory erased!");
 const QString kHeaderWarning =
     QStringLiteral("Not all fusion data have been downloaded. Try again!");
 const QString kEraseQuestion = QStringLiteral("Erasing welder's memory is irreversible?");
+// A welder that does not stop: the download is cut, saying why.
+const QString kRunaway =
+    QStringLiteral("Download stopped: the welder sent more records than it announced. ");
+const QString kEndlessLine =
+    QStringLiteral("Download stopped: the welder sent a line without an end. ");
+// The first record beyond the announced count and the margin ends it.
+constexpr int kRunawayKept = kRecords + 100 + 1;
 
 }  // namespace
 
@@ -148,6 +155,8 @@ class CommandFaults : public QObject {
         QTest::newRow("all records: answered as the memory dump")
             << all << AnswerAs("TZC", "TZK") << false << kNotResponding << 0;
         QTest::newRow("all records: silent") << all << Silent() << false << kNotResponding << 0;
+        QTest::newRow("all records: runaway welder")
+            << all << Runaway(300) << false << kRunaway << kRunawayKept;
 
         const auto period = Command::Period;
         QTest::newRow("period: cable pulled out after line 8")
@@ -156,6 +165,8 @@ class CommandFaults : public QObject {
             << period << StallAfter(0, 3000) << false << kNotResponding << 0;
         QTest::newRow("period: answered as the memory dump")
             << period << AnswerAs("TZD", "TZK") << false << kNotResponding << 0;
+        QTest::newRow("period: runaway welder")
+            << period << Runaway(300) << false << kRunaway << kRunawayKept;
     }
 
     void OtherRows() {
@@ -168,6 +179,8 @@ class CommandFaults : public QObject {
             << fusions << AnswerAs("TZC", "TZK") << false << QString()
             << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size());
         QTest::newRow("all fusions: silent") << fusions << Silent() << false << kNotResponding << 0;
+        QTest::newRow("all fusions: line without an end")
+            << fusions << EndlessLine(100000) << false << kEndlessLine << 0;
 
         const auto memory = Command::MemoryText;
         QTest::newRow("whole memory: cable pulled out after line 3")
@@ -176,6 +189,8 @@ class CommandFaults : public QObject {
         QTest::newRow("whole memory: line longer than the buffer")
             << memory << OverlongAfter(3, 10100) << false << QString()
             << static_cast<int>(AnswerLines(tav::link::kMemoryTextTemplate).size()) + 2;
+        QTest::newRow("whole memory: line without an end")
+            << memory << EndlessLine(100000) << false << kEndlessLine << 0;
 
         const auto erase = Command::Erase;
         QTest::newRow("erase: cable pulled out") << erase << Faults{} << true << kEraseFailed << -1;

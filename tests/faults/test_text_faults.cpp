@@ -1,6 +1,6 @@
 // The text downloads' reception against a faulty simulated welder: it ends
-// with an error or by silence, keeps the lines that came, and the welder is
-// found again once the fault is over.
+// with an error, by silence or at a bound, keeps the lines that came, and the
+// welder is found again once the fault is over.
 #include <QtTest>
 
 #include <optional>
@@ -41,6 +41,8 @@ class TextFaults : public FaultTest {
         QTest::newRow("whole memory: garbage lines") << memory << GarbageLines(40) << false << -3;
         QTest::newRow("whole memory: answered as the table")
             << memory << AnswerAs("TZK", "TZC") << false << -4;
+        QTest::newRow("whole memory: line without an end")
+            << memory << EndlessLine(100000) << false << 0;
     }
     void textDownload() {
         QFETCH(TextDownloadKind, kind);
@@ -98,6 +100,79 @@ class TextFaults : public FaultTest {
                      QByteArray::fromStdString(answer.front()));
         }
         clock.reset();
+        welder->CheckReconnects();
+    }
+
+    // Every bound ends a text reception at once with the lines received: the
+    // lines, a line without an end, the bytes, the time; each is named to
+    // the sink.
+    void boundsEndTheReception_data() {
+        QTest::addColumn<TextDownloadKind>("kind");
+        QTest::addColumn<Faults>("faults");
+        QTest::addColumn<tav::link::ReceptionLimits>("limits");
+        QTest::addColumn<bool>("paced");
+        QTest::addColumn<int>("bound");  // tav::link::Overrun
+        QTest::addColumn<int>("lines");  // received; -1: some, fewer than all
+
+        const auto limits = [](auto change) {
+            tav::link::ReceptionLimits l;
+            change(l);
+            return l;
+        };
+        using tav::link::Overrun;
+        const auto fusions = TextDownloadKind::AllFusions;
+        const auto memory = TextDownloadKind::WholeMemory;
+        QTest::newRow("all fusions: lines")
+            << fusions << Faults{} << limits([](auto& l) { l.lines = 5; }) << true
+            << int(Overrun::Lines) << -1;
+        QTest::newRow("whole memory: a line without an end")
+            << memory << EndlessLine(100000) << tav::link::ReceptionLimits{} << false
+            << int(Overrun::LineLength) << 0;
+        QTest::newRow("whole memory: a line longer than a line may be")
+            << memory << OverlongAfter(2, 3000) << limits([](auto& l) { l.lineBytes = 2000; })
+            << false << int(Overrun::LineLength) << -1;
+        QTest::newRow("all fusions: bytes")
+            << fusions << Faults{} << limits([](auto& l) { l.bytes = 300; }) << true
+            << int(Overrun::Bytes) << -1;
+        QTest::newRow("whole memory: time")
+            << memory << Faults{} << limits([](auto& l) { l.ms = 400; }) << true
+            << int(Overrun::Duration) << -1;
+    }
+    void boundsEndTheReception() {
+        QFETCH(TextDownloadKind, kind);
+        QFETCH(Faults, faults);
+        QFETCH(tav::link::ReceptionLimits, limits);
+        QFETCH(bool, paced);
+        QFETCH(int, bound);
+        QFETCH(int, lines);
+        welder->Welder().SetFaults(faults);
+        welder->Welder().SetPacing(paced);
+        TextSink sink;
+        std::string accumulator;
+        {
+            Link link;
+            tav::link::SendCommandFrame(
+                link.port, link.rx, tav::link::MakeFrame(tav::link::TextDownloadTemplate(kind)));
+            tav::WaitMs(tav::link::kSettleMs);
+            QCOMPARE(
+                tav::link::ReceiveTextLines(link.port, link.rx, kind, accumulator, sink, limits),
+                tav::link::TextReceptionEnd::Overrun);
+        }
+        QCOMPARE(int(sink.bound), bound);
+        const auto all =
+            static_cast<int>(AnswerLines(tav::link::TextDownloadTemplate(kind)).size());
+        if (lines >= 0) {
+            QCOMPARE(int(sink.lines.size()), lines);
+        } else {
+            QVERIFY(int(sink.lines.size()) < all);
+        }
+        // The lines of the read that passed the bound are taken, no more.
+        if (bound == int(tav::link::Overrun::Lines)) {
+            QVERIFY(int(sink.lines.size()) > limits.lines);
+        }
+        // Memory stays bounded: what is left of the unended line is short.
+        QVERIFY(accumulator.size() <= limits.lineBytes + tav::link::kRxBufferSize);
+        welder->Welder().SetPacing(false);
         welder->CheckReconnects();
     }
 };

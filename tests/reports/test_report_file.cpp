@@ -1,6 +1,7 @@
 // Report file names and the safe writer on real files: new and replaced
 // files, permissions, links, devices, a read-only file system and a full one.
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,11 +157,22 @@ void TestReportFile::writesThroughSymbolicLink() {
     QCOMPARE(Read(file), std::string("new"));
     QCOMPARE(Entries(dir.filePath("reports")), QStringList{"real.htm"});
 
-    // A link to a file that does not exist yet creates that file.
-    const std::string dangling = dir.filePath("later.htm").toStdString();
-    QCOMPARE(::symlink("reports/later.htm", dangling.c_str()), 0);
-    QCOMPARE(SaveFileSafely(dangling, "later"), tav::reports::kSaveWritten);
-    QCOMPARE(Read(dir.filePath("reports/later.htm").toStdString()), std::string("later"));
+    // A link to a file that does not exist is no way to create that file
+    // (a link planted in a shared folder could name any file of the user):
+    // refused as a failed write, nothing made, the link left as it was.
+    for (const QString& target :
+         {dir.filePath("reports/later.htm"), QString("reports/later.htm")}) {
+        const std::string dangling = dir.filePath("later.htm").toStdString();
+        ::unlink(dangling.c_str());
+        QCOMPARE(::symlink(target.toLocal8Bit().constData(), dangling.c_str()), 0);
+        int error = 0;
+        QCOMPARE(SaveFileSafely(dangling, "later", &error), tav::reports::kSaveWriteError);
+        QCOMPARE(error, ENOENT);
+        QVERIFY(!QFileInfo::exists(dir.filePath("reports/later.htm")));
+        QCOMPARE(::lstat(dangling.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        QCOMPARE(Entries(dir.filePath("reports")), QStringList{"real.htm"});
+    }
 }
 
 void TestReportFile::targetsThatAreNoRegularFile_data() {

@@ -126,6 +126,7 @@ class TestReportReader : public QObject {
     void loadFileLines();
     void unreadableFile();
     void reportWithCarriageReturnsOnly();
+    void rowsLackingACellTagReadInLinearWork();
 };
 
 void TestReportReader::extractTaggedText_data() {
@@ -189,6 +190,13 @@ void TestReportReader::extractTaggedText() {
              result.toStdString());
     QCOMPARE(cursors.TagCursor, cursorAfter);
     QCOMPARE(cursors.PreviousTagCursor, previousAfter);
+    // The import's scanner gives the same text and cursors.
+    tav::reports::TagScanner scanner(lines);
+    TagCursors indexed{cursor, previous};
+    QCOMPARE(scanner.Extract(indexed, startTag.toStdString(), endTag.toStdString()),
+             result.toStdString());
+    QCOMPARE(indexed.TagCursor, cursorAfter);
+    QCOMPARE(indexed.PreviousTagCursor, previousAfter);
 }
 
 void TestReportReader::roundTripThroughFile_data() {
@@ -569,6 +577,39 @@ void TestReportReader::reportWithCarriageReturnsOnly() {
     QCOMPARE(read.CompanyName, written.CompanyName);
     QCOMPARE(read.Rows.size(), std::size_t{4});
     QCOMPARE(Join(read.Rows[1]), Join(grid.Row(2)));
+}
+
+// Rows whose evaluation cell tag is missing make every search for it run to
+// the end of the file and fail; read with one search after another over the
+// lines that took minutes for 50,000 rows. The reading looks at each line a
+// bounded number of times and gives every row, the missing cell empty.
+void TestReportReader::rowsLackingACellTagReadInLinearWork() {
+    const std::vector<std::string> report = ReportLines(LetteredTable({"A"}));
+    std::vector<std::string> lines(
+        report.begin(),
+        report.begin() + static_cast<std::ptrdiff_t>(LineWith(report, "<!lokA/lok>")));
+    constexpr int kRows = 50000;
+    const auto& tags = tav::reports::kCellTags;
+    for (int r = 0; r < kRows; ++r) {
+        const std::string value = std::to_string(r);
+        lines.push_back("<!lok" + value + "/lok>");
+        for (std::size_t c = 1; c + 1 < tags.size(); ++c) {
+            lines.push_back("<" + std::string(tags[c]) + ">" + value + "</" + std::string(tags[c]) +
+                            ">");
+        }
+    }
+    const HtmlImportResult imported = Import(lines);
+    QVERIFY(imported.IsReport);
+    QCOMPARE(imported.Rows.size(), std::size_t{kRows});
+    for (const int r : {0, kRows / 2, kRows - 1}) {
+        const GridRow& row = imported.Rows[static_cast<std::size_t>(r)];
+        QCOMPARE(row[0], std::to_string(r));
+        QCOMPARE(row[15], std::to_string(r));
+        QCOMPARE(row[16], std::string());
+    }
+    QVERIFY2(imported.SearchWork <= 40 * lines.size(),
+             qPrintable(
+                 QString("%1 line looks for %2 lines").arg(imported.SearchWork).arg(lines.size())));
 }
 
 QTEST_GUILESS_MAIN(TestReportReader)

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -86,6 +87,7 @@ class TestSimLogic : public QObject {
     void frameAssembler_data();
     void frameAssembler();
     void deliveryPlan();
+    void runawayAndEndlessLine();
     void generatedRecords();
     void recordFileRoundTrip();
     void recordFileErrors_data();
@@ -448,6 +450,63 @@ void TestSimLogic::deliveryPlan() {
     QCOMPARE(prefixed.size(), std::size_t{1});
     QCOMPARE(prefixed[0].bytes.size(), std::size_t{9});
     QVERIFY(prefixed[0].bytes.ends_with("ZGRZ\r\n"));
+}
+
+// The two faults of a welder that does not stop: a runaway table answer
+// (more records than the memory holds and the count says, then the closing
+// line) and a bulk answer that is one line without an end.
+void TestSimLogic::runawayAndEndlessLine() {
+    Welder welder(SmallStore(), Language::English);
+    welder.SetDownloadTime("2009.05.04 12:00");
+    std::mt19937 rng(3);
+    const auto sent = [&](const Faults& f, std::string_view frame) {
+        std::string all;
+        for (const DeliveryStep& s : PlanDelivery(welder.Answer(Frame(frame), f), f, rng)) {
+            for (std::uint64_t i = 0; i < s.times; ++i) {
+                all += s.bytes;
+            }
+        }
+        return all;
+    };
+    const auto lines = [](const std::string& all) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t end = all.find("\r\n"); end != std::string::npos;
+             end = all.find("\r\n", start)) {
+            out.push_back(all.substr(start, end - start));
+            start = end + 2;
+        }
+        return out;
+    };
+
+    for (const std::size_t extra : {std::size_t{3}, std::size_t{12}}) {
+        Faults runaway;
+        runaway.runawayRecords = extra;
+        const std::vector<std::string> table = lines(sent(runaway, "TZCXXXXXXXX-XXXXXXXXXXXX"));
+        const std::vector<Kind> kinds = KindsOf(table);
+        QCOMPARE(std::count(kinds.begin(), kinds.end(), Kind::Record),
+                 static_cast<long>(SmallStore().size() + extra));
+        QCOMPARE(kinds.back(), Kind::EndOfData);
+        // The count stays what the memory holds.
+        QCOMPARE(sent(runaway, "TZFXXXXXXXXXXXXXXXXXXXXX"), std::string("0005\r\n"));
+    }
+    // The memory dump does not run away.
+    Faults runaway;
+    runaway.runawayRecords = 50;
+    QCOMPARE(sent(runaway, "TZKXXXXXXXX-XXXXXXXXXXXX"), sent(Faults{}, "TZKXXXXXXXX-XXXXXXXXXXXX"));
+
+    for (const std::size_t length : {std::size_t{100}, std::size_t{10000}}) {
+        Faults endless;
+        endless.endlessLineBytes = length;
+        for (const std::string_view frame :
+             {"TZCXXXXXXXX-XXXXXXXXXXXX", "TZKXXXXXXXX-XXXXXXXXXXXX"}) {
+            const std::string all = sent(endless, frame);
+            QCOMPARE(all.size(), length);
+            QVERIFY(all.find_first_of(std::string("\r\n\x1A", 3)) == std::string::npos);
+        }
+        // Short answers stay as they are.
+        QCOMPARE(sent(endless, "TZAXXXXXXXXXXXXXXXXXXXXX"), std::string("ZGRZ\r\n"));
+    }
 }
 
 void TestSimLogic::generatedRecords() {

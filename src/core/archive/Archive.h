@@ -51,7 +51,7 @@ using link::DownloadKind;
 
 // Names used in the archive, the CLI and JSON: "table", "period", "text",
 // "memory", "erase"; "complete", "count-mismatch", "no-data", "silent", "cancelled",
-// "link-lost", "interrupted".
+// "link-lost", "interrupted", "overrun".
 std::string_view KindName(DownloadKind kind);
 std::string_view EndName(DownloadEnd end);
 std::optional<DownloadKind> KindFromName(std::string_view name);
@@ -168,15 +168,63 @@ struct ChainHead {
 // disk full); what() says why in English, for logs and stderr.
 class ArchiveError : public std::exception {
   public:
+    // The failures a caller treats apart from the others.
+    enum class Kind : std::uint8_t {
+        Other,
+        Damaged,  // the engine's file, but corrupt: storing may set it aside
+        Foreign,  // a file that is no archive at all: always left as it is
+        Missing,  // no archive there (a query never makes one)
+        Busy,     // another program holds the write lock
+        Older,    // written by an older program; a query does not bring it up to date
+    };
+
     explicit ArchiveError(std::string what, bool damaged = false)
-        : what_(std::move(what)), damaged_(damaged) {}
+        : what_(std::move(what)), kind_(damaged ? Kind::Damaged : Kind::Other) {}
+    ArchiveError(std::string what, Kind kind) : what_(std::move(what)), kind_(kind) {}
     const char* what() const noexcept override { return what_.c_str(); }
-    // The file is not a usable archive (not the engine's format, corrupt).
-    bool Damaged() const { return damaged_; }
+    // The file is the engine's but corrupt.
+    bool Damaged() const { return kind_ == Kind::Damaged; }
+    Kind GetKind() const { return kind_; }
 
   private:
     std::string what_;
-    bool damaged_;
+    Kind kind_;
+};
+
+// A fusion row of the derived tables as an engine holds it (check compares
+// it with what the bytes of its downloads give).
+struct DerivedFusion {
+    std::int64_t row = 0;  // the engine's row id of the fusion
+    FusionIndex index;
+    std::string typeLine;
+    FusionRecord record;
+    std::int64_t firstDownload = 0;  // where it claims to have come first
+    std::int64_t firstPosition = 0;
+};
+
+// One link of a download to a fusion row: record `position` (from 0) of
+// download `download` is fusion row `fusionRow`; `fusion` is that row, none
+// when there is no such row.
+struct DerivedLink {
+    std::int64_t download = 0;
+    std::int64_t position = 0;
+    std::int64_t fusionRow = 0;
+    std::optional<DerivedFusion> fusion;
+};
+
+// A download the fusion index names for a cells key: the key, the site ID of
+// the fusion row carrying it, and the download linked to that row.
+struct IndexedDownload {
+    std::string cellsKey;
+    std::string siteId;
+    std::int64_t download = 0;
+};
+
+// A fusion's date ("YYYY-MM-DD"), time and fusion number (blanks removed).
+struct FusionPlace {
+    std::string dateIso;
+    std::string time;
+    std::string number;
 };
 
 // ------------------------------------------------------------------ engine
@@ -225,14 +273,33 @@ class Archive {
     // fusion; an engine answers it from its index.
     virtual std::optional<std::string> NewestFusionDate(std::string_view typeLine);
 
-    // Every fusion whose cellsKey is one of `cellsKeys`, each once (verify:
-    // the rows of a report that match an archived fusion).
-    virtual std::vector<FusionHit> FusionsByCells(const std::vector<std::string>& cellsKeys) = 0;
+    // One download as stored (facts, bytes, hashes), without its fusions;
+    // nothing when there is none.
+    virtual std::optional<StoredDownload> ReadEntry(std::int64_t id) = 0;
 
-    // Every fusion with this date ("YYYY-MM-DD"), time and fusion number
-    // (blanks removed): verify's candidates for a row with changed cells.
-    virtual std::vector<FusionHit> FusionsAt(std::string_view dateIso, std::string_view time,
-                                             std::string_view number) = 0;
+    // The fusion index as a finder of downloads, never as evidence (verify
+    // re-parses the downloads it names): every download linked to a fusion
+    // row whose cells key is one of `cellsKeys`...
+    virtual std::vector<IndexedDownload> DownloadsWithCells(
+        const std::vector<std::string>& cellsKeys) = 0;
+    // ... and every download linked to a fusion row at one of `places`, as
+    // (the place's position in `places`, download id).
+    virtual std::vector<std::pair<std::size_t, std::int64_t>> DownloadsAt(
+        const std::vector<FusionPlace>& places) = 0;
+
+    // The table downloads (kinds table and period) among `among` whose stored
+    // bytes contain `text`, in id order; with `among` empty, every table
+    // download's bytes are searched. Verify finds a report's download by its
+    // download-time line this way; what it finds is re-parsed and checked.
+    virtual std::vector<std::int64_t> DownloadsContaining(
+        std::string_view text, const std::vector<std::int64_t>& among) = 0;
+
+    // The derived rows, for check to recompute: the links of one download in
+    // position order, each with the fusion row it points to; the fusion rows
+    // no link points to; the links of downloads the archive does not hold.
+    virtual std::vector<DerivedLink> LinksOf(std::int64_t download) = 0;
+    virtual std::vector<DerivedFusion> UnlinkedFusions() = 0;
+    virtual std::vector<DerivedLink> StrayLinks() = 0;
 
     // Chain data for checking: every PC in the archive, each PC's entries in
     // seq order, the recorded heads; and the raw entry for recomputing.

@@ -41,16 +41,6 @@ bool AllDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string WithoutBlanks(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c != ' ' && c != '\t') {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // Collects the lines of a replayed text download.
 class LineList final : public link::TextLineSink {
   public:
@@ -92,6 +82,8 @@ std::string_view EndName(DownloadEnd end) {
             return "link-lost";
         case DownloadEnd::Interrupted:
             return "interrupted";
+        case DownloadEnd::Overrun:
+            return "overrun";
     }
     return "interrupted";
 }
@@ -109,7 +101,7 @@ std::optional<DownloadKind> KindFromName(std::string_view name) {
 std::optional<DownloadEnd> EndFromName(std::string_view name) {
     for (const auto end : {DownloadEnd::Complete, DownloadEnd::CountMismatch, DownloadEnd::NoData,
                            DownloadEnd::Silent, DownloadEnd::Cancelled, DownloadEnd::LinkLost,
-                           DownloadEnd::Interrupted}) {
+                           DownloadEnd::Interrupted, DownloadEnd::Overrun}) {
         if (EndName(end) == name) {
             return end;
         }
@@ -160,6 +152,20 @@ std::string ContentSha256(const DownloadFacts& f, std::string_view bytesSha256,
         }
     }
     return Sha256Hex(c);
+}
+
+std::string WithoutBlanks(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+FusionPlace PlaceOf(const std::array<std::string, records::kDataColumnCount>& cells) {
+    return {IsoDateOf(cells[0]), WithoutBlanks(cells[1]), WithoutBlanks(cells[3])};
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -407,264 +413,6 @@ std::vector<bool> NewFusionRows(Archive& archive, std::string_view typeLine,
         rows[static_cast<std::size_t>(row)] = fresh.contains(cells);
     }
     return rows;
-}
-
-// ------------------------------------------------------------------ check
-
-CheckReport CheckArchive(Archive& archive) {
-    CheckReport report;
-    const std::vector<std::string> pcs = archive.ChainPcIds();
-    report.pcs = pcs.size();
-    for (const std::string& pc : pcs) {
-        const std::vector<ChainEntry> entries = archive.ChainEntries(pc);
-        std::string prev = kChainStart;
-        std::int64_t expectedSeq = 1;
-        const auto problem = [&](std::int64_t seq, std::int64_t id, std::string what) {
-            report.problems.push_back({pc, seq, id, std::move(what)});
-        };
-        for (const ChainEntry& e : entries) {
-            ++report.entries;
-            while (expectedSeq < e.seq) {
-                problem(expectedSeq, 0, "entry missing");
-                ++expectedSeq;
-            }
-            expectedSeq = e.seq + 1;
-            const std::optional<StoredDownload> stored = archive.ShowDownload(e.id);
-            if (!stored) {
-                problem(e.seq, e.id, "entry unreadable");
-                prev = e.chainSha256;
-                continue;
-            }
-            const std::string bytesSha = Sha256Hex(stored->facts.bytes);
-            if (bytesSha != stored->bytesSha256) {
-                problem(e.seq, e.id, "bytes changed");
-            }
-            std::vector<FusionRecord> reparsed;
-            if (IsTableKind(stored->facts.kind)) {
-                reparsed = ParseTableBytes(stored->facts.bytes).fusions;
-                const bool same =
-                    reparsed.size() == stored->fusions.size() &&
-                    std::equal(reparsed.begin(), reparsed.end(), stored->fusions.begin(),
-                               [](const FusionRecord& a, const FusionRecord& b) {
-                                   return a.siteId == b.siteId && a.line == b.line &&
-                                          a.cells == b.cells;
-                               });
-                if (!same) {
-                    problem(e.seq, e.id, "records changed");
-                }
-            }
-            const std::string content = ContentSha256(stored->facts, bytesSha, reparsed);
-            if (content != e.contentSha256) {
-                problem(e.seq, e.id, "content changed");
-            }
-            if (e.prevChainSha256 != prev) {
-                problem(e.seq, e.id, "chain broken before this entry");
-            }
-            if (ChainSha256(e.prevChainSha256, e.contentSha256) != e.chainSha256) {
-                problem(e.seq, e.id, "chain hash changed");
-            }
-            if (e.uid != e.pcId + ":" + e.chainSha256) {
-                problem(e.seq, e.id, "id changed");
-            }
-            prev = e.chainSha256;
-        }
-        const std::optional<ChainHead> head = archive.ChainHeadOf(pc);
-        const std::int64_t lastSeq = entries.empty() ? 0 : entries.back().seq;
-        if (!head) {
-            if (!entries.empty()) {
-                problem(0, 0, "chain head missing");
-            }
-        } else if (head->seq > lastSeq) {
-            for (std::int64_t s = lastSeq + 1; s <= head->seq; ++s) {
-                problem(s, 0, "entry missing");
-            }
-        } else if (head->seq < lastSeq || head->chainSha256 != prev) {
-            problem(head->seq, 0, "chain head does not match the last entry");
-        }
-    }
-    return report;
-}
-
-// ------------------------------------------------------------------ verify
-
-namespace {
-
-// One row of the report's table, as a fusion record.
-struct ReportRow {
-    int number;  // the row of the table, from 1
-    FusionRecord record;
-    std::string cellsKey;
-};
-
-// Rows 1..RowCount()-1 of `grid`; none for an empty table (its one data row
-// empty).
-std::vector<ReportRow> ReportRows(const records::GridData& grid) {
-    std::vector<ReportRow> rows;
-    const bool emptyTable =
-        grid.RowCount() == 2 && std::all_of(grid.Row(1).begin(), grid.Row(1).end(),
-                                            [](const std::string& c) { return c.empty(); });
-    for (int r = 1; r < grid.RowCount() && !emptyTable; ++r) {
-        ReportRow row{r, {}, {}};
-        row.record.siteId = grid.Cell(0, r);
-        for (int col = 1; col < records::kColumnCount; ++col) {
-            row.record.cells[static_cast<std::size_t>(col - 1)] = grid.Cell(col, r);
-        }
-        row.cellsKey = CellsKey(row.record.cells);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// The archived fusions having the 16 cells of any of the rows, by their
-// cells key; fusions with the same key in the archive's order.
-std::multimap<std::string, FusionHit> ArchivedByCells(Archive& archive,
-                                                      const std::vector<ReportRow>& rows) {
-    std::vector<std::string> keys;
-    keys.reserve(rows.size());
-    for (const ReportRow& row : rows) {
-        keys.push_back(row.cellsKey);
-    }
-    std::multimap<std::string, FusionHit> byCells;
-    for (FusionHit& hit : archive.FusionsByCells(keys)) {
-        std::string key = hit.index.cellsKey;
-        byCells.emplace(std::move(key), std::move(hit));
-    }
-    return byCells;
-}
-
-// How many of the 17 cells (the site ID and the 16 columns) differ, outer
-// blanks ignored.
-std::size_t ChangedCellCount(const FusionRecord& archived, const FusionRecord& report) {
-    std::size_t changed = TrimBlanks(archived.siteId) == TrimBlanks(report.siteId) ? 0 : 1;
-    for (std::size_t c = 0; c < archived.cells.size(); ++c) {
-        changed += TrimBlanks(archived.cells[c]) != TrimBlanks(report.cells[c]) ? 1 : 0;
-    }
-    return changed;
-}
-
-// What the archive says about one row: it matches (a fusion with its 16
-// cells and its site ID), or the archived fusion nearest to it (one with its
-// 16 cells under another site ID, the last of them; else of the fusions with
-// its date, time and fusion number the one with the fewest changed cells),
-// or nothing resembles it.
-struct RowLookup {
-    bool matches = false;
-    std::optional<FusionHit> nearest;
-};
-
-RowLookup LookUpRow(Archive& archive, const std::multimap<std::string, FusionHit>& byCells,
-                    const ReportRow& row) {
-    const std::string_view site = TrimBlanks(row.record.siteId);
-    const auto [first, last] = byCells.equal_range(row.cellsKey);
-    RowLookup found;
-    const FusionHit* sameCells = nullptr;
-    for (auto it = first; it != last; ++it) {
-        if (TrimBlanks(it->second.record.siteId) == site) {
-            found.matches = true;
-            return found;
-        }
-        sameCells = &it->second;
-    }
-    if (sameCells != nullptr) {
-        found.nearest = *sameCells;
-        return found;
-    }
-    const std::vector<FusionHit> candidates =
-        archive.FusionsAt(IsoDateOf(row.record.cells[0]), WithoutBlanks(row.record.cells[1]),
-                          WithoutBlanks(row.record.cells[3]));
-    std::size_t best = records::kColumnCount + 1;
-    for (const FusionHit& hit : candidates) {
-        const std::size_t changed = ChangedCellCount(hit.record, row.record);
-        if (changed < best) {
-            best = changed;
-            found.nearest = hit;
-        }
-    }
-    return found;
-}
-
-// A row that does not match: unknown without a nearest fusion, else every
-// cell in which it differs from that fusion.
-VerifyRow DifferingRow(const ReportRow& row, const std::optional<FusionHit>& nearest) {
-    VerifyRow differing;
-    differing.row = row.number;
-    if (!nearest) {
-        differing.unknown = true;
-        return differing;
-    }
-    if (TrimBlanks(nearest->record.siteId) != TrimBlanks(row.record.siteId)) {
-        differing.changed.push_back({0, nearest->record.siteId, row.record.siteId});
-    }
-    for (std::size_t c = 0; c < row.record.cells.size(); ++c) {
-        if (TrimBlanks(nearest->record.cells[c]) != TrimBlanks(row.record.cells[c])) {
-            differing.changed.push_back(
-                {static_cast<int>(c + 1), nearest->record.cells[c], row.record.cells[c]});
-        }
-    }
-    differing.downloads = nearest->downloads;
-    return differing;
-}
-
-}  // namespace
-
-VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid) {
-    const std::vector<ReportRow> rows = ReportRows(grid);
-    const std::multimap<std::string, FusionHit> byCells = ArchivedByCells(archive, rows);
-    VerifyResult result;
-    result.rows = rows.size();
-    for (const ReportRow& row : rows) {
-        const RowLookup found = LookUpRow(archive, byCells, row);
-        if (found.matches) {
-            ++result.matching;
-        } else {
-            result.differing.push_back(DifferingRow(row, found.nearest));
-        }
-    }
-    return result;
-}
-
-records::GridData GridFromTextReport(const std::vector<std::string>& lines) {
-    static constexpr std::string_view kSiteLabels[] = {
-        "Numer budowy:", "Construction site ID:", "Cislo stavby:", "Numarul constructiei:"};
-    records::GridData grid;
-    std::string site;
-    bool inHeaderBox = false;
-    int row = 1;
-    for (std::string line : lines) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-            line.pop_back();
-        }
-        if (line.size() >= 80 && line.find_first_not_of('_') == std::string::npos) {
-            inHeaderBox = true;
-            continue;
-        }
-        if (line.size() >= 80 && line.find_first_not_of('-') == std::string::npos) {
-            inHeaderBox = false;
-            continue;
-        }
-        bool heading = false;
-        for (const std::string_view label : kSiteLabels) {
-            if (line.starts_with(label)) {
-                site = line.substr(label.size());
-                heading = true;
-                break;
-            }
-        }
-        if (heading || inHeaderBox || line.size() < 2 || line.front() != '|' ||
-            line.back() != '|' || std::count(line.begin(), line.end(), '|') != 17) {
-            continue;
-        }
-        grid.SetRowCount(row + 1);
-        grid.SetCell(0, row, site);
-        std::size_t start = 1;
-        for (int col = 1; col < records::kColumnCount; ++col) {
-            const std::size_t bar = line.find('|', start);
-            grid.SetCell(col, row, std::string(TrimBlanks(line.substr(start, bar - start))));
-            start = bar + 1;
-        }
-        ++row;
-    }
-    return grid;
 }
 
 // ------------------------------------------------------------------ statistics

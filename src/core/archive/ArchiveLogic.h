@@ -46,6 +46,13 @@ std::string IsoDateOf(std::string_view cell);
 // The text without blanks (spaces, tabs) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
+// The text without any blanks (spaces, tabs).
+std::string WithoutBlanks(std::string_view text);
+
+// The date, time and fusion number of a fusion's 16 cells, as the fusion
+// index keeps them.
+FusionPlace PlaceOf(const std::array<std::string, records::kDataColumnCount>& cells);
+
 // ------------------------------------------------------------------ parsing the bytes
 
 // A table download replayed from its bytes through the program's line
@@ -108,8 +115,14 @@ struct CheckReport {
     bool Intact() const { return problems.empty(); }
 };
 // Recomputes every entry's hashes from what is stored (bytes, facts,
-// records re-parsed from the bytes and compared with the stored ones) and
-// walks each PC's chain: a changed, removed or inserted entry is named.
+// records re-parsed from the bytes) and walks each PC's chain: a changed,
+// removed or inserted entry is named. Every derived row (the fusion rows and
+// the links of downloads to them) is recomputed from the bytes of its
+// download, and every row that no stored download's bytes give is named:
+// one whose key, cells or index differ, a link to the wrong fusion row or to
+// none, a place of the bytes without its row, a fusion row linked to no
+// download, a link of a download the archive does not hold. Problems that
+// belong to no entry have an empty pcId.
 CheckReport CheckArchive(Archive& archive);
 
 // ------------------------------------------------------------------ new records
@@ -141,37 +154,123 @@ std::vector<bool> NewFusionRows(Archive& archive, std::string_view typeLine,
 
 // ------------------------------------------------------------------ verify
 
-// One row of a report compared with the archive.
-struct VerifyCell {
-    int column = 0;        // 0..16
-    std::string archived;  // Windows-1250
-    std::string report;
+// A report to verify: its table and the header lines that name the download
+// it was made from (Windows-1250 bytes, as the report holds them).
+struct ReportToVerify {
+    records::GridData grid;
+    std::string typeLine;
+    std::string downloadTime;  // the download-time line
+    std::string periodFrom;    // the period lines
+    std::string periodTo;
 };
-struct VerifyRow {
-    int row = 0;                          // 1-based row of the report's table
-    bool unknown = false;                 // no archived fusion resembles it
-    std::vector<VerifyCell> changed;      // empty and !unknown: matches
-    std::vector<std::int64_t> downloads;  // where the matching fusion came from
-};
-struct VerifyResult {
-    std::size_t rows = 0;
-    std::size_t matching = 0;
-    std::vector<VerifyRow> differing;  // rows that differ or are unknown
-    bool Matches() const { return differing.empty(); }
-};
-// Compares rows 1..RowCount()-1 of `grid` (an empty table has none) with
-// the archived fusions: a row matches when a fusion has the same 16 cells
-// and the same site ID (outer blanks ignored, as a report pads them);
-// otherwise the fusion with the same date, time and fusion number is taken
-// and every differing cell named (a replaced site ID among them); a row
-// with no such fusion is unknown.
-VerifyResult VerifyGrid(Archive& archive, const records::GridData& grid);
+
+// The report in `lines` (a file's lines): an HTML report read by its tags
+// (nothing when it is no fusion report; `interfaceLanguage` stands in for a
+// missing language marker), any other file as the program's fixed-width
+// text report (GridFromTextReport and its header lines).
+std::optional<ReportToVerify> ReadReportToVerify(const std::vector<std::string>& lines, bool html,
+                                                 std::uint8_t interfaceLanguage);
 
 // The rows of a fixed-width text report (the program's own layout: a site
 // heading line, the boxed column header, one boxed line per record) as a
 // table: column 0 the site ID of the heading above, 1..16 the boxed cells
 // with the padding blanks removed.
 records::GridData GridFromTextReport(const std::vector<std::string>& lines);
+
+// The result of a verification, grouped. Values are Windows-1250 bytes as
+// the archive and the report hold them; rows are the report's table rows
+// from 1; columns are 0 (site ID) .. 16.
+struct VerifyCell {
+    int column = 0;
+    std::string archived;  // empty in WithoutArchivedValues
+    std::string report;
+};
+// A value changed in a row that is an archived fusion otherwise.
+struct VerifyChanged {
+    int row = 0;
+    VerifyCell cell;                      // column 1..16
+    std::vector<std::int64_t> downloads;  // the downloads holding the fusion
+};
+// A site ID the report shows under another name (the site-ID replacement is
+// an intended edit): each mapping once, with the rows showing it.
+struct VerifyRenamedSite {
+    std::string archived;  // without outer blanks; empty in WithoutArchivedValues
+    std::string shown;     // without outer blanks
+    std::vector<int> rows;
+};
+// A fusion whose date, time or fusion number was changed, found by its
+// other cells.
+struct VerifyMoved {
+    int row = 0;
+    std::vector<VerifyCell> cells;  // the changed ones among columns 1, 2, 4
+    std::vector<std::int64_t> downloads;
+};
+// A fusion of the report's download that the report does not show.
+struct VerifyMissing {
+    int record = 0;       // its place in the download, from 1
+    FusionRecord fusion;  // empty in WithoutArchivedValues
+};
+struct VerifyResult {
+    std::size_t rows = 0;      // rows of the report
+    std::size_t matching = 0;  // rows that are an archived fusion as shown (site names aside)
+    std::vector<VerifyChanged> changed;
+    std::vector<VerifyRenamedSite> renamedSites;
+    std::vector<VerifyMoved> moved;
+    std::vector<int> unknown;  // rows no archived fusion resembles
+    // The download the report's header lines name (download time, period,
+    // type line), none when no download of the evidence has them.
+    std::optional<std::int64_t> reportDownload;
+    std::vector<VerifyMissing> missing;
+    bool archivedValuesShown = true;  // false after WithoutArchivedValues
+
+    // Site names aside, the report shows what the welder sent.
+    bool Matches() const {
+        return changed.empty() && moved.empty() && unknown.empty() && missing.empty();
+    }
+};
+
+// Compares the report with the evidence: the fusions re-parsed from the
+// stored bytes of downloads whose chain checks out (the bytes' hash, the
+// content hash recomputed from the bytes, and the chain links from the
+// entry up to its PC's recorded head). The fusion index only says which
+// downloads to re-parse; a row or link in it that no download's bytes give
+// can never make a row match.
+//
+// A row matches when a fusion of the evidence has its 16 cells and its site
+// ID (outer blanks ignored, as a report pads them); under another site ID
+// it is a renamed site. Otherwise the nearest fusion is taken: of those with
+// the same date, time and fusion number or the same other 13 cells, the one
+// with the fewest differing cells (the same place wins a tie): when only
+// the date, time or number differ the fusion was moved, else its values
+// were changed; a row with no such fusion is unknown, and so is a row
+// showing a fusion more often than any download holds it (a copied row).
+// The report's download
+// is the one whose re-parsed header has the report's download-time, period
+// and type lines (found through the rows, else by searching the stored
+// bytes for the download-time line); its fusions that no row shows are
+// missing.
+VerifyResult VerifyReport(Archive& archive, const ReportToVerify& report);
+
+// The result for someone who may only learn whether the report matches and
+// which rows and columns differ: every archived value removed (changed and
+// moved cells keep their columns and the report's values; renamed sites
+// keep the shown names and rows; missing fusions keep their places only).
+VerifyResult WithoutArchivedValues(VerifyResult result);
+
+// The result as text in `language` (0 Polish, else English), UTF-8, lines
+// ending in '\n': a summary line, then each group that is not empty under
+// its heading with its count. What tavelin-cli verify prints and the
+// window shows, saves and prints.
+std::string VerifyText(const VerifyResult& result, std::uint8_t language);
+// Its first line alone, without the line end.
+std::string VerifySummary(const VerifyResult& result, std::uint8_t language);
+
+// The result as a JSON object (UTF-8, ending in '\n'): "matches", "rows",
+// "matching", "download" (id or null) and the arrays "changed",
+// "renamed_sites", "moved", "unknown" and "missing"; column headings in
+// `language`. Without archived values the "archived" members and the
+// missing fusions' fields are left out.
+std::string VerifyJson(const VerifyResult& result, std::uint8_t language);
 
 // ------------------------------------------------------------------ statistics
 

@@ -1,11 +1,15 @@
-// The local archive's engine: opening the file (setting a damaged one
-// aside), storing downloads and reading them back. The schema and its
+// The local archive's engine: opening the file (as a query, for a note, or
+// for storing, which alone makes the file or sets a damaged one aside),
+// storing downloads and reading them back. The schema and its
 // migrations are in SqliteSchema.cpp, the SQLite handles in SqliteHandles.*.
 #include "core/archive/SqliteArchive.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteHandles.h"
+#include "core/texts/Texts.h"
 
 namespace tav::archive {
 namespace {
@@ -47,6 +52,35 @@ void MakeFolders(const std::string& dir) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// An SQLite URI naming `path` ("file:" and the path, every byte but the
+// plainest percent-encoded).
+std::string FileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+                           (c == '/' && !(i == 1 && path[0] == '/'));
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4U];
+            uri += kHex[c & 15U];
+        }
+    }
+    return uri;
 }
 
 constexpr const char* kFusionColumns =
@@ -119,21 +153,31 @@ StoredDownload ReadDownload(const Statement& s) {
 
 }  // namespace
 
-SqliteArchive::SqliteArchive(const std::string& path) : path_(path) {
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        MakeFolders(path_.substr(0, slash));
-    }
+SqliteArchive::SqliteArchive(const std::string& path, OpenMode mode, std::uint32_t busyWaitMs)
+    : path_(path), mode_(mode), busyWaitMs_(busyWaitMs) {
+    // SQLite makes the WAL and SHM files of a WAL archive even to read it.
+    const bool walBefore = FileExists(path_ + "-wal");
+    const bool shmBefore = FileExists(path_ + "-shm");
     try {
-        OpenFile();
-        Migrate();
+        Prepare();
     } catch (const ArchiveError& e) {
         Close();
-        if (!e.Damaged()) {
+        if (mode_ != OpenMode::Store && e.Damaged()) {
+            // Nothing can use a damaged archive: what the attempt made beside
+            // it goes, so the file is left exactly as it was found.
+            struct stat wal {};
+            if (!walBefore && ::stat((path_ + "-wal").c_str(), &wal) == 0 && wal.st_size == 0) {
+                ::unlink((path_ + "-wal").c_str());
+            }
+            if (!shmBefore) {
+                ::unlink((path_ + "-shm").c_str());
+            }
+        }
+        if (mode_ != OpenMode::Store || !e.Damaged()) {
             throw;
         }
-        // Not an archive (or a broken one): kept under a new name, never
-        // overwritten, and a new archive started.
+        // A damaged archive: kept under a new name, never overwritten, and a
+        // new archive started.
         setAside_ = path_ + ".damaged-" + UtcStamp();
         if (std::rename(path_.c_str(), setAside_.c_str()) != 0) {
             throw ArchiveError("archive " + path_ +
@@ -145,13 +189,23 @@ SqliteArchive::SqliteArchive(const std::string& path) : path_(path) {
                 std::rename(side.c_str(), (setAside_ + suffix).c_str());
             }
         }
-        OpenFile();
-        Migrate();
+        try {
+            Prepare();
+        } catch (...) {
+            Close();
+            throw;
+        }
     }
 }
 
 SqliteArchive::~SqliteArchive() {
     Close();
+}
+
+void SqliteArchive::Prepare() {
+    CheckFile();
+    OpenFile();
+    Migrate();
 }
 
 void SqliteArchive::Close() {
@@ -161,23 +215,109 @@ void SqliteArchive::Close() {
     }
 }
 
+void SqliteArchive::CheckFile() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err != ENOENT) {
+            throw ArchiveError("cannot open the archive " + path_ + ": " + std::strerror(err));
+        }
+        if (mode_ != OpenMode::Store) {
+            throw ArchiveError("there is no archive at " + path_, ArchiveError::Kind::Missing);
+        }
+        // A new archive, for the user alone whatever the umask; SQLite gives
+        // its WAL and SHM files the same permissions.
+        const std::string folder = FolderOf(path_);
+        if (folder != "." && folder != "/") {
+            MakeFolders(folder);
+        }
+        const int fd =
+            ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        } else if (errno != EEXIST) {
+            throw ArchiveError("cannot create the archive " + path_ + ": " + std::strerror(errno));
+        }
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw ArchiveError("the archive " + path_ + " is a folder", ArchiveError::Kind::Foreign);
+    }
+    if (st.st_size == 0) {
+        if (mode_ != OpenMode::Store) {
+            throw ArchiveError("there is no archive at " + path_ + " (the file is empty)",
+                               ArchiveError::Kind::Missing);
+        }
+        return;
+    }
+    // Every SQLite file starts so; anything else (a report, a document) is
+    // not the program's to open, let alone to set aside.
+    static constexpr char kMagic[] = "SQLite format 3";
+    char head[sizeof kMagic] = {};
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw ArchiveError("cannot open the archive " + path_ + ": " + std::strerror(errno));
+    }
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0) {
+        throw ArchiveError(path_ + " is not a Tavelin archive", ArchiveError::Kind::Foreign);
+    }
+}
+
 void SqliteArchive::OpenFile() {
-    const int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = mode_ == OpenMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        throw ArchiveError("cannot open the archive " + path_ + ": " + message,
-                           rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT);
+        throw ArchiveError("cannot open the archive " + path_ + ": " + message, sqlite::KindOf(rc));
     }
     sqlite3_extended_result_codes(db_, 0);
     // Another program storing at the same time holds the lock briefly.
-    sqlite3_busy_timeout(db_, 15000);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyWaitMs_));
     Exec(db_, "PRAGMA foreign_keys = ON");
+    if (mode_ == OpenMode::Read) {
+        // A WAL archive needs its SHM file even to be read. On read-only
+        // media without a WAL file (a copy, a backup) none can be made, and
+        // none is needed: nothing can be writing there.
+        try {
+            Statement probe(db_, "SELECT count(*) FROM sqlite_master");
+            probe.Step();
+        } catch (const ArchiveError& e) {
+            if (e.GetKind() != ArchiveError::Kind::Other || FileExists(path_ + "-wal") ||
+                ::access(FolderOf(path_).c_str(), W_OK) == 0) {
+                throw;
+            }
+            Close();
+            OpenImmutable();
+        }
+        return;
+    }
     {
         Statement wal(db_, "PRAGMA journal_mode = WAL");
         wal.Step();
     }
     Exec(db_, "PRAGMA synchronous = FULL");
+}
+
+void SqliteArchive::OpenImmutable() {
+    const std::string uri = FileUri(path_) + "?immutable=1";
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        throw ArchiveError("cannot open the archive " + path_ + ": " + message, sqlite::KindOf(rc));
+    }
+    sqlite3_extended_result_codes(db_, 0);
+    Exec(db_, "PRAGMA foreign_keys = ON");
+}
+
+void SqliteArchive::SetBusyWait(std::uint32_t ms) {
+    busyWaitMs_ = ms;
+    if (db_ != nullptr) {
+        sqlite3_busy_timeout(db_, static_cast<int>(ms));
+    }
 }
 
 std::string SqliteArchive::PcId() {
@@ -314,16 +454,19 @@ std::vector<DownloadSummary> SqliteArchive::ListDownloads() {
     return list;
 }
 
+std::optional<StoredDownload> SqliteArchive::ReadEntry(std::int64_t id) {
+    Statement s(db_, std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step()) {
+        return std::nullopt;
+    }
+    return ReadDownload(s);
+}
+
 std::optional<StoredDownload> SqliteArchive::ShowDownload(std::int64_t id) {
-    std::optional<StoredDownload> download;
-    {
-        Statement s(db_,
-                    std::string("SELECT ") + kDownloadColumns + " FROM downloads WHERE id = ?");
-        s.Bind(1, id);
-        if (!s.Step()) {
-            return std::nullopt;
-        }
-        download = ReadDownload(s);
+    std::optional<StoredDownload> download = ReadEntry(id);
+    if (!download) {
+        return std::nullopt;
     }
     Statement f(db_,
                 "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, "
@@ -419,29 +562,151 @@ std::optional<std::string> SqliteArchive::NewestFusionDate(std::string_view type
     return newest.Text(0);
 }
 
-std::vector<FusionHit> SqliteArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
-    std::vector<FusionHit> hits;
+std::vector<IndexedDownload> SqliteArchive::DownloadsWithCells(
+    const std::vector<std::string>& cellsKeys) {
+    std::vector<IndexedDownload> found;
     constexpr std::size_t kChunk = 400;
     for (std::size_t start = 0; start < cellsKeys.size(); start += kChunk) {
         const std::size_t end = std::min(cellsKeys.size(), start + kChunk);
-        std::string in = "f.cells_key IN (";
+        std::string sql =
+            "SELECT f.cells_key, f.site_id, df.download_id FROM fusions f "
+            "JOIN download_fusions df ON df.fusion_id = f.id WHERE f.cells_key IN (";
         for (std::size_t i = start; i < end; ++i) {
-            in += i == start ? "?" : ",?";
+            sql += i == start ? "?" : ",?";
         }
-        in += ")";
-        std::vector<std::string> values(cellsKeys.begin() + static_cast<std::ptrdiff_t>(start),
-                                        cellsKeys.begin() + static_cast<std::ptrdiff_t>(end));
-        for (FusionHit& hit : QueryFusions(in, values, "")) {
-            hits.push_back(std::move(hit));
+        sql += ")";
+        Statement s(db_, sql);
+        for (std::size_t i = start; i < end; ++i) {
+            s.Bind(static_cast<int>(i - start + 1), cellsKeys[i]);
+        }
+        while (s.Step()) {
+            found.push_back({s.Text(0), s.Text(1), s.Int(2)});
         }
     }
-    return hits;
+    return found;
 }
 
-std::vector<FusionHit> SqliteArchive::FusionsAt(std::string_view dateIso, std::string_view time,
-                                                std::string_view number) {
-    return QueryFusions("f.date_iso = ? AND f.time_key = ? AND f.number_key = ?",
-                        {std::string(dateIso), std::string(time), std::string(number)}, "");
+std::vector<std::pair<std::size_t, std::int64_t>> SqliteArchive::DownloadsAt(
+    const std::vector<FusionPlace>& places) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    Statement s(db_,
+                "SELECT df.download_id FROM fusions f JOIN download_fusions df "
+                "ON df.fusion_id = f.id WHERE f.date_iso = ? AND f.time_key = ? "
+                "AND f.number_key = ?");
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        s.Bind(1, places[i].dateIso).Bind(2, places[i].time).Bind(3, places[i].number);
+        while (s.Step()) {
+            found.emplace_back(i, s.Int(0));
+        }
+        s.Reset();
+    }
+    return found;
+}
+
+std::vector<std::int64_t> SqliteArchive::DownloadsContaining(
+    std::string_view text, const std::vector<std::int64_t>& among) {
+    std::vector<std::int64_t> found;
+    constexpr std::size_t kChunk = 400;
+    const auto search = [&](std::size_t start, std::size_t end) {
+        std::string sql =
+            "SELECT id FROM downloads WHERE kind IN ('table', 'period') AND instr(bytes, ?) > 0";
+        if (end > start) {
+            sql += " AND id IN (";
+            for (std::size_t i = start; i < end; ++i) {
+                sql += i == start ? "?" : ",?";
+            }
+            sql += ")";
+        }
+        sql += " ORDER BY id";
+        Statement s(db_, sql);
+        s.BindBytes(1, text);
+        for (std::size_t i = start; i < end; ++i) {
+            s.Bind(static_cast<int>(i - start + 2), among[i]);
+        }
+        while (s.Step()) {
+            found.push_back(s.Int(0));
+        }
+    };
+    if (among.empty()) {
+        search(0, 0);
+    }
+    for (std::size_t start = 0; start < among.size(); start += kChunk) {
+        search(start, std::min(among.size(), start + kChunk));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+namespace {
+
+constexpr const char* kDerivedColumns =
+    "f.id, f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+    "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+    "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, "
+    "f.first_download, f.first_position";
+
+DerivedFusion ReadDerived(const Statement& s, int first) {
+    DerivedFusion d;
+    d.row = s.Int(first);
+    d.index.key = s.Text(first + 1);
+    d.typeLine = s.Text(first + 2);
+    d.record.siteId = s.Text(first + 3);
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
+        d.record.cells[static_cast<std::size_t>(c)] = s.Text(first + 4 + c);
+    }
+    d.record.line = s.Text(first + 20);
+    d.index.cellsKey = s.Text(first + 21);
+    d.index.dateIso = s.Text(first + 22);
+    d.index.time = s.Text(first + 23);
+    d.index.number = s.Text(first + 24);
+    d.index.operatorNr = s.Text(first + 25);
+    d.index.evaluation = s.Text(first + 26);
+    d.firstDownload = s.Int(first + 27);
+    d.firstPosition = s.Int(first + 28);
+    return d;
+}
+
+}  // namespace
+
+std::vector<DerivedLink> SqliteArchive::LinksOf(std::int64_t download) {
+    Statement s(db_,
+                std::string("SELECT df.download_id, df.position, df.fusion_id, f.id IS NULL, ") +
+                    kDerivedColumns +
+                    " FROM download_fusions df LEFT JOIN fusions f ON f.id = df.fusion_id "
+                    "WHERE df.download_id = ? ORDER BY df.position");
+    s.Bind(1, download);
+    std::vector<DerivedLink> links;
+    while (s.Step()) {
+        DerivedLink link{s.Int(0), s.Int(1), s.Int(2), std::nullopt};
+        if (s.Int(3) == 0) {
+            link.fusion = ReadDerived(s, 4);
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+std::vector<DerivedFusion> SqliteArchive::UnlinkedFusions() {
+    Statement s(db_, std::string("SELECT ") + kDerivedColumns +
+                         " FROM fusions f WHERE NOT EXISTS (SELECT 1 FROM download_fusions df "
+                         "WHERE df.fusion_id = f.id) ORDER BY f.id");
+    std::vector<DerivedFusion> rows;
+    while (s.Step()) {
+        rows.push_back(ReadDerived(s, 0));
+    }
+    return rows;
+}
+
+std::vector<DerivedLink> SqliteArchive::StrayLinks() {
+    Statement s(db_,
+                "SELECT df.download_id, df.position, df.fusion_id FROM download_fusions df "
+                "WHERE NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = df.download_id) "
+                "ORDER BY df.download_id, df.position");
+    std::vector<DerivedLink> links;
+    while (s.Step()) {
+        links.push_back({s.Int(0), s.Int(1), s.Int(2), std::nullopt});
+    }
+    return links;
 }
 
 std::vector<std::string> SqliteArchive::ChainPcIds() {
@@ -479,6 +744,37 @@ bool SqliteArchive::SetNote(std::int64_t id, std::string_view note) {
     Statement s(db_, "UPDATE downloads SET note = ? WHERE id = ?");
     s.Bind(1, note).Bind(2, id).Run();
     return sqlite3_changes(db_) > 0;
+}
+
+std::unique_ptr<SqliteArchive> OpenToCompare(const std::string& path) {
+    try {
+        return std::make_unique<SqliteArchive>(path, OpenMode::Read);
+    } catch (const ArchiveError& e) {
+        switch (e.GetKind()) {
+            case ArchiveError::Kind::Missing:
+                return nullptr;
+            case ArchiveError::Kind::Older:
+                return std::make_unique<SqliteArchive>(path, OpenMode::Update);
+            default:
+                throw;
+        }
+    }
+}
+
+std::string OpeningProblem(const ArchiveError& error, const std::string& path,
+                           std::uint8_t language) {
+    switch (error.GetKind()) {
+        case ArchiveError::Kind::Missing:
+            return text::Filled(text::Id::ArchiveMissing, language, path);
+        case ArchiveError::Kind::Foreign:
+            return text::Filled(text::Id::ArchiveForeign, language, path);
+        case ArchiveError::Kind::Damaged:
+            return text::Filled(text::Id::ArchiveDamaged, language, path);
+        case ArchiveError::Kind::Older:
+            return text::Filled(text::Id::ArchiveOlder, language, path);
+        default:
+            return {};
+    }
 }
 
 std::optional<std::string> DefaultArchivePath(const std::optional<std::string>& explicitPath) {

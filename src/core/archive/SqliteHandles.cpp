@@ -4,10 +4,22 @@
 
 namespace tav::archive::sqlite {
 
+ArchiveError::Kind KindOf(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return ArchiveError::Kind::Damaged;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return ArchiveError::Kind::Busy;
+        default:
+            return ArchiveError::Kind::Other;
+    }
+}
+
 void Fail(sqlite3* db, const char* what) {
-    const int code = sqlite3_errcode(db);
     throw ArchiveError(std::string("archive ") + what + ": " + sqlite3_errmsg(db),
-                       code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
+                       KindOf(sqlite3_errcode(db)));
 }
 
 void Exec(sqlite3* db, const char* sql) {
@@ -16,7 +28,7 @@ void Exec(sqlite3* db, const char* sql) {
         const int code = sqlite3_errcode(db);
         std::string message = error != nullptr ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
-        throw ArchiveError("archive: " + message, code == SQLITE_CORRUPT || code == SQLITE_NOTADB);
+        throw ArchiveError("archive: " + message, KindOf(code));
     }
 }
 

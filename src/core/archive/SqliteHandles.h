@@ -1,7 +1,7 @@
 // The SQLite handles of the local archive's engine (not part of the archive's
 // interface): a prepared statement, a transaction that rolls back unless
 // committed, a script run in one call, and SQLite's errors as ArchiveError
-// (damaged when SQLite finds the file corrupt or no database).
+// (damaged when SQLite finds the file corrupt, busy at a held lock).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tav::archive::sqlite {
+
+// What a result code of SQLite means to the archive's callers: a corrupt
+// file (Damaged), a held lock (Busy), or another failure.
+ArchiveError::Kind KindOf(int code);
 
 // Throws the connection's last error as ArchiveError("archive <what>: ...").
 [[noreturn]] void Fail(sqlite3* db, const char* what);

@@ -126,8 +126,8 @@ int SqliteArchive::SchemaVersion() {
         Statement any(db_, "SELECT count(*) FROM sqlite_master");
         any.Step();
         if (any.Int(0) != 0) {
-            // Some other database: not ours to change.
-            throw ArchiveError("archive " + path_ + " is not a fusion archive", true);
+            // Some other program's database: not ours to change or set aside.
+            throw ArchiveError(path_ + " is not a Tavelin archive", ArchiveError::Kind::Foreign);
         }
         return 0;
     }
@@ -144,9 +144,43 @@ int SqliteArchive::SchemaVersion() {
     return static_cast<int>(value);
 }
 
+bool SqliteArchive::ReadPcId() {
+    Statement pc(db_, "SELECT value FROM meta WHERE key = 'pc_id'");
+    if (!pc.Step()) {
+        return false;
+    }
+    pcId_ = pc.Text(0);
+    return true;
+}
+
 void SqliteArchive::Migrate() {
+    // Looked at first without the write lock: an archive that is up to date
+    // takes none, so opening it never waits for another program.
+    int version = SchemaVersion();
+    if (version > kSchemaVersion) {
+        throw ArchiveError("archive " + path_ + " was written by a newer program (schema " +
+                           std::to_string(version) + ")");
+    }
+    if (version == 0 && mode_ != OpenMode::Store) {
+        throw ArchiveError("there is no archive at " + path_ + " (the file holds none)",
+                           ArchiveError::Kind::Missing);
+    }
+    if (mode_ == OpenMode::Read) {
+        // A query never changes the file.
+        if (version < kSchemaVersion) {
+            throw ArchiveError("archive " + path_ + " was written by an older program (schema " +
+                                   std::to_string(version) + ")",
+                               ArchiveError::Kind::Older);
+        }
+        ReadPcId();
+        return;
+    }
+    if (version == kSchemaVersion && ReadPcId()) {
+        return;
+    }
     Transaction t(db_);
-    const int version = SchemaVersion();
+    // Again under the lock: another program may have done it meanwhile.
+    version = SchemaVersion();
     if (version > kSchemaVersion) {
         throw ArchiveError("archive " + path_ + " was written by a newer program (schema " +
                            std::to_string(version) + ")");

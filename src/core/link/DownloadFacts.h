@@ -29,7 +29,8 @@ enum class DownloadEnd : std::uint8_t {
     Silent,         // the welder fell silent before the end of data
     Cancelled,      // the user stopped it
     LinkLost,       // the port failed or the line hung up
-    Interrupted,    // anything else that ended it early
+    Interrupted,    // anything else that ended it early (a signal to stop among them)
+    Overrun,        // the welder sent more than a download takes (core/link/ReceptionBounds.h)
 };
 
 // What the download routines know about one download.

@@ -100,9 +100,11 @@ void DownloadWatch::Ended(DownloadEnd end) {
 void DownloadWatch::Report(DownloadEnd end) noexcept {
     reported_ = true;
     try {
-        // The welder goes on sending what it was not let finish.
+        // The welder goes on sending what it was not let finish (cancelled,
+        // interrupted, or cut at a reception bound).
         if (kind_ != DownloadKind::Erase &&
-            (end == DownloadEnd::Cancelled || end == DownloadEnd::Interrupted)) {
+            (end == DownloadEnd::Cancelled || end == DownloadEnd::Interrupted ||
+             end == DownloadEnd::Overrun)) {
             NoteAnswerCut(port_);
         }
         Noted noted;

@@ -22,8 +22,8 @@ namespace tav::link {
 inline constexpr std::uint32_t kQuietLineMs = 600;
 
 // The note that a download on this port was cut short and the line has not
-// been found quiet since. DownloadWatch notes a cancelled or interrupted
-// download; WaitForQuietLine clears it.
+// been found quiet since. DownloadWatch notes a cancelled, interrupted or
+// overrun download; WaitForQuietLine clears it.
 void NoteAnswerCut(const TCommPort& port);
 bool AnswerMayGoOn(const TCommPort& port);
 void ClearAnswerCut(const TCommPort& port);

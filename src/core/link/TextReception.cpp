@@ -4,6 +4,7 @@
 
 #include "core/link/CommPort.h"
 #include "core/link/DownloadWatch.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 
 namespace tav::link {
@@ -19,6 +20,20 @@ char Filtered(std::uint8_t byte) {
     const auto value = static_cast<std::int8_t>(byte);
     return value < 32 || value > 124 ? ' ' : static_cast<char>(byte);
 }
+
+// The caller's sink, with the lines counted for the bound on lines.
+class CountingSink final : public TextLineSink {
+  public:
+    explicit CountingSink(TextLineSink& sink) : sink_(sink) {}
+    void AddLine(std::string_view line) override {
+        ++lines;
+        sink_.AddLine(line);
+    }
+    std::int32_t lines = 0;
+
+  private:
+    TextLineSink& sink_;
+};
 
 }  // namespace
 
@@ -52,14 +67,24 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
 }
 
 TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                  std::string& lineAccumulator, TextLineSink& sink) {
+                                  std::string& lineAccumulator, TextLineSink& sink,
+                                  const ReceptionLimits& limits) {
     const bool allFusions = kind == TextDownloadKind::AllFusions;
     const std::uint32_t limit = allFusions ? kAllFusionsSilenceMs : kWholeMemorySilenceMs;
     lineAccumulator.clear();
+    ReceptionMeter meter(limits);
+    CountingSink counting(sink);
+    const auto bound = [&sink](Overrun what) {
+        sink.BoundReached(what);
+        return TextReceptionEnd::Overrun;
+    };
     std::uint32_t silenceMark = GetTickCount();
     for (;;) {
         if (sink.Cancelled()) {
             return TextReceptionEnd::Cancelled;
+        }
+        if (StopSignal() != 0) {
+            return TextReceptionEnd::Interrupted;
         }
         const unsigned n = std::min<unsigned>(port.BytesWaiting(), kRxBufferSize);
         if (n == 0) {
@@ -72,9 +97,19 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
             CurrentClock().Sleep(kWaitSliceMs);
         } else {
             const unsigned got = port.ReadBuffer(rx.data(), n);
-            if (AssembleTextLines(kind, rx.data(), got, lineAccumulator, sink)) {
+            if (AssembleTextLines(kind, rx.data(), got, lineAccumulator, counting)) {
                 silenceMark = GetTickCount();
             }
+            Overrun what = meter.Take(rx.data(), got);
+            if (what == Overrun::None) {
+                what = meter.Lines(counting.lines);
+            }
+            if (what != Overrun::None) {
+                return bound(what);
+            }
+        }
+        if (meter.Elapsed() != Overrun::None) {
+            return bound(Overrun::Duration);
         }
         if (!allFusions && TicksSince(silenceMark) > limit) {
             return TextReceptionEnd::Silence;
@@ -83,7 +118,8 @@ TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKin
 }
 
 TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                 std::string& lineAccumulator, TextLineSink& sink) {
+                                 std::string& lineAccumulator, TextLineSink& sink,
+                                 const ReceptionLimits& limits) {
     const Frame frame = MakeFrame(TextDownloadTemplate(kind));
     DownloadWatch watch(port,
                         kind == TextDownloadKind::WholeMemory ? link::DownloadKind::Memory
@@ -91,9 +127,11 @@ TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind
                         frame);
     SendCommandFrame(port, rx, frame);
     WaitMs(kSettleMs);
-    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink);
-    watch.Ended(end == TextReceptionEnd::Cancelled ? link::DownloadEnd::Cancelled
-                                                   : link::DownloadEnd::Complete);
+    const TextReceptionEnd end = ReceiveTextLines(port, rx, kind, lineAccumulator, sink, limits);
+    watch.Ended(end == TextReceptionEnd::Cancelled     ? link::DownloadEnd::Cancelled
+                : end == TextReceptionEnd::Overrun     ? link::DownloadEnd::Overrun
+                : end == TextReceptionEnd::Interrupted ? link::DownloadEnd::Interrupted
+                                                       : link::DownloadEnd::Complete);
     return end;
 }
 

@@ -7,6 +7,8 @@
 //  - Whole memory ("TZK"): bytes unchanged; byte 26 closes the current line
 //    (also an empty one) and drops the rest of that read; the download ends
 //    after more than 10000 ms without a byte.
+// Both are bounded (core/link/ReceptionBounds.h): the lines they take, a
+// line's length, their bytes and their time.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "core/link/Exchange.h"
+#include "core/link/ReceptionBounds.h"
 
 class TCommPort;
 
@@ -38,11 +41,14 @@ class TextLineSink {
     // Asked once per cycle of the receive loop: true ends the reception at
     // once (the user cancelled). A caller without a cancel leaves it false.
     virtual bool Cancelled() { return false; }
+    // A bound was reached; the reception ends with Overrun.
+    virtual void BoundReached(Overrun what) { (void)what; }
 };
 
 // How a text reception ended: the welder fell silent for the kind's limit,
-// or the sink asked to stop.
-enum class TextReceptionEnd { Silence, Cancelled };
+// the sink asked to stop, a bound was reached (the sink heard which), or a
+// signal asked the program to stop (core/platform/StopRequest.h).
+enum class TextReceptionEnd { Silence, Cancelled, Overrun, Interrupted };
 
 // The frame of a kind.
 std::string_view TextDownloadTemplate(TextDownloadKind kind);
@@ -57,13 +63,17 @@ bool AssembleTextLines(TextDownloadKind kind, const std::uint8_t* bytes, unsigne
 
 // The receive loop, run after the frame and the settle wait. Empties
 // `lineAccumulator` first; a last line without its line end is left in it
-// (and not shown). Port errors (ECommError) pass through.
+// (and not shown). Ends at a bound of `limits` too (the lines and bytes of
+// the read that reached it are taken). Port errors (ECommError) pass
+// through.
 TextReceptionEnd ReceiveTextLines(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                  std::string& lineAccumulator, TextLineSink& sink);
+                                  std::string& lineAccumulator, TextLineSink& sink,
+                                  const ReceptionLimits& limits = {});
 
 // A whole text download, shared by the window and the command-line tool: the
 // kind's frame, the settle wait, then the receive loop above.
 TextReceptionEnd RunTextDownload(TCommPort& port, RxBuffer& rx, TextDownloadKind kind,
-                                 std::string& lineAccumulator, TextLineSink& sink);
+                                 std::string& lineAccumulator, TextLineSink& sink,
+                                 const ReceptionLimits& limits = {});
 
 }  // namespace tav::link

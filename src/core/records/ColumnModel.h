@@ -20,6 +20,28 @@ using HeadingRow = std::array<std::string, kColumnCount>;
 // built on first use.
 const std::array<HeadingRow, kHeadingVariantCount>& ColumnHeadings();
 
+// The name of each of a record's 17 fields (the site ID, then the 16 columns)
+// wherever a record is written with named fields: the JSON report, the
+// archive's fusions in JSON and CSV, verify's result.
+inline constexpr std::array<std::string_view, kColumnCount> kRecordFieldNames = {
+    "siteId",
+    "date",
+    "time",
+    "operator",
+    "fusionNumber",
+    "mode",
+    "fittingManufacturer",
+    "fittingType",
+    "voltageSet",
+    "voltageAchieved",
+    "fusionTimeSet",
+    "fusionTimeAchieved",
+    "coolingTimeSet",
+    "coolingTimeAchieved",
+    "ambientTemperature",
+    "fittingResistance",
+    "evaluation"};
+
 // Where a column lies in a record line: first position and length.
 struct ColumnSlice {
     int first = 0;

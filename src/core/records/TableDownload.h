@@ -29,11 +29,14 @@ enum class TableDownloadKind { AllRecords, Period };
 void StartReception(RecordTableState& state, GridData& grid, TableDownloadKind kind);
 
 // `atReceptionStart` runs once the bookkeeping of the reception start is
-// done and before the first read (the window shows its table there). Port
+// done and before the first read (the window shows its table there). The
+// reception is bounded by `limits` (link::TableLimits of the count the
+// welder announced), the records counted from the reception start. Port
 // errors (ECommError) pass through; what was received stays in `grid`.
 ReceptionEnd RunTableDownload(TCommPort& port, link::RxBuffer& rx, const link::Frame& frame,
                               TableDownloadKind kind, RecordTableState& state, GridData& grid,
                               TableLineSink& sink,
-                              const std::function<void()>& atReceptionStart = {});
+                              const std::function<void()>& atReceptionStart = {},
+                              const link::ReceptionLimits& limits = {});
 
 }  // namespace tav::records

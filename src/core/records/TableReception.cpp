@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/link/CommPort.h"
+#include "core/platform/StopRequest.h"
 #include "core/platform/Tick.h"
 #include "core/records/RecordTable.h"
 
@@ -26,8 +27,14 @@ std::optional<std::string_view> TableLineAssembler::Take(std::uint8_t byte) {
     return std::nullopt;
 }
 
-ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSink& sink) {
+ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSink& sink,
+                               const link::ReceptionLimits& limits) {
     TableLineAssembler assembler(rx);
+    link::ReceptionMeter meter(limits);
+    const auto bound = [&sink](link::Overrun what) {
+        sink.BoundReached(what);
+        return ReceptionEnd::Overrun;
+    };
     for (;;) {
         std::uint8_t byte = 0;
         // Waits up to about 251 ms when nothing arrives.
@@ -40,14 +47,27 @@ ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSin
                 if (result == kLineNoData) {
                     return ReceptionEnd::NoData;
                 }
+                if (const auto what = meter.Records(sink.RecordsReceived());
+                    what != link::Overrun::None) {
+                    return bound(what);
+                }
+            }
+            if (const auto what = meter.Take(byte); what != link::Overrun::None) {
+                return bound(what);
             }
         }
         if (TicksSince(sink.LastLineTick()) > kTableSilenceMs) {
             return ReceptionEnd::Silence;
         }
+        if (meter.Elapsed() != link::Overrun::None) {
+            return bound(link::Overrun::Duration);
+        }
         sink.Pump();
         if (sink.Cancelled()) {
             return ReceptionEnd::Cancelled;
+        }
+        if (StopSignal() != 0) {
+            return ReceptionEnd::Interrupted;
         }
     }
 }

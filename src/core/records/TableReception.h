@@ -2,7 +2,9 @@
 // command-line tool: one byte per read, bytes other than CR and LF stored in
 // the 10000-byte line buffer (wrapping to its start when a line is longer),
 // LF ends a line and hands it to the sink, and more than 1000 ms since the
-// last recognised line counts as silence.
+// last recognised line counts as silence. The reception is bounded
+// (core/link/ReceptionBounds.h): the records it takes, a line's length, its
+// bytes and its time.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "core/link/Exchange.h"
+#include "core/link/ReceptionBounds.h"
 
 class TCommPort;
 
@@ -35,9 +38,16 @@ class TableLineSink {
     // Asked once per cycle, after Pump: true ends the reception at once
     // (the user cancelled). A caller without a cancel leaves it false.
     virtual bool Cancelled() { return false; }
+    // The records received since the reception start, for the bound on
+    // records; -1 when the sink does not count them (no such bound then).
+    virtual std::int32_t RecordsReceived() const { return -1; }
+    // A bound was reached; the reception ends with Overrun.
+    virtual void BoundReached(link::Overrun what) { (void)what; }
 };
 
-enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled };
+// Overrun: a bound of the reception was reached (the sink heard which).
+// Interrupted: a signal asked the program to stop (core/platform/StopRequest.h).
+enum class ReceptionEnd { EndOfData, NoData, Silence, Cancelled, Overrun, Interrupted };
 
 // The line assembly of the receive loop, without the port, over the receive
 // buffer: bytes other than CR and LF are stored (an overlong line wraps to
@@ -56,7 +66,9 @@ class TableLineAssembler {
 };
 
 // Runs from the reception start (write position 0) to the end of data, the
-// no-data line or silence. Port errors (ECommError) pass through.
-ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSink& sink);
+// no-data line, silence, a bound of `limits` or a signal to stop. Port errors (ECommError)
+// pass through.
+ReceptionEnd ReceiveTableLines(TCommPort& port, link::RxBuffer& rx, TableLineSink& sink,
+                               const link::ReceptionLimits& limits = {});
 
 }  // namespace tav::records

@@ -9,9 +9,9 @@
 namespace tav::reports {
 namespace {
 
-std::string Tagged(const std::vector<std::string>& lines, TagCursors& cursors,
-                   std::string_view startTag, std::string_view endTag) {
-    return UnescapeHtmlText(ExtractTaggedText(lines, cursors, startTag, endTag));
+std::string Tagged(TagScanner& scanner, TagCursors& cursors, std::string_view startTag,
+                   std::string_view endTag) {
+    return UnescapeHtmlText(scanner.Extract(cursors, startTag, endTag));
 }
 
 std::string CellEndTag(std::string_view tag) {
@@ -79,25 +79,25 @@ int ImportProgressPercent(int rowsImported, std::int32_t markerRowCount) {
 HtmlImportResult ImportHtmlReport(const std::vector<std::string>& lines, TagCursors& cursors,
                                   std::uint8_t interfaceLanguage, const ImportProgress& progress) {
     HtmlImportResult result;
+    TagScanner scanner(lines);
     cursors.TagCursor = 0;
 
-    const std::string marker =
-        ExtractTaggedText(lines, cursors, kReportMarkerStart, kReportMarkerEnd);
+    const std::string marker = scanner.Extract(cursors, kReportMarkerStart, kReportMarkerEnd);
     if (marker.empty()) {
+        result.SearchWork = scanner.Work();
         return result;
     }
     result.IsReport = true;
     result.MarkerRowCount = ParseDecimal(marker).value_or(0);
 
     result.DocumentLanguage = LanguageFromMarker(
-        ExtractTaggedText(lines, cursors, kLanguageMarkerStart, kLanguageMarkerEnd),
-        interfaceLanguage);
+        scanner.Extract(cursors, kLanguageMarkerStart, kLanguageMarkerEnd), interfaceLanguage);
 
-    result.CompanyName = Tagged(lines, cursors, kCompanyStart, kCompanyEnd);
-    result.TypeLine = Tagged(lines, cursors, kTypeLineStart, kTypeLineEnd);
-    result.DownloadTime = Tagged(lines, cursors, kDownloadTimeStart, kDownloadTimeEnd);
-    result.PeriodFrom = Tagged(lines, cursors, kPeriodFromStart, kPeriodFromEnd);
-    result.PeriodTo = Tagged(lines, cursors, kPeriodToStart, kPeriodToEnd);
+    result.CompanyName = Tagged(scanner, cursors, kCompanyStart, kCompanyEnd);
+    result.TypeLine = Tagged(scanner, cursors, kTypeLineStart, kTypeLineEnd);
+    result.DownloadTime = Tagged(scanner, cursors, kDownloadTimeStart, kDownloadTimeEnd);
+    result.PeriodFrom = Tagged(scanner, cursors, kPeriodFromStart, kPeriodFromEnd);
+    result.PeriodTo = Tagged(scanner, cursors, kPeriodToStart, kPeriodToEnd);
 
     std::array<std::string, records::kColumnCount> startTags;
     std::array<std::string, records::kColumnCount> endTags;
@@ -106,30 +106,49 @@ HtmlImportResult ImportHtmlReport(const std::vector<std::string>& lines, TagCurs
         endTags[c] = CellEndTag(kCellTags[c]);
     }
 
-    // The line of the previous row's site-ID comment.
-    std::int32_t previousSiteLine = -1;
-    for (;;) {
-        // A site-ID comment with nothing in it, or none left, ends the rows.
-        std::string siteId = ExtractTaggedText(lines, cursors, kSiteIdStart, kSiteIdEnd);
-        if (siteId.empty()) {
-            break;
+    // The rows: once to count them, so that the table is made at its size
+    // at once (growing it would for a while hold it twice and more), then
+    // to read them from the same cursors.
+    const TagCursors atRows = cursors;
+    for (const bool counting : {true, false}) {
+        cursors = atRows;
+        std::size_t rows = 0;
+        // The line of the previous row's site-ID comment.
+        std::int32_t previousSiteLine = -1;
+        for (;;) {
+            // A site-ID comment with nothing in it, or none left, ends the rows.
+            std::string siteId = scanner.Extract(cursors, kSiteIdStart, kSiteIdEnd);
+            if (siteId.empty()) {
+                break;
+            }
+            // So does finding the previous row's comment again: when no cell
+            // tag follows it, every failed search goes back to that line, and
+            // the same row would be read again and again without end.
+            if (cursors.PreviousTagCursor <= previousSiteLine) {
+                break;
+            }
+            previousSiteLine = cursors.PreviousTagCursor;
+            ++rows;
+            if (counting) {
+                for (std::size_t c = 1; c < records::kColumnCount; ++c) {
+                    scanner.Extract(cursors, startTags[c], endTags[c]);
+                }
+                continue;
+            }
+            records::GridRow& row = result.Rows.emplace_back();
+            row[0] = UnescapeHtmlText(siteId);
+            for (std::size_t c = 1; c < row.size(); ++c) {
+                row[c] = Tagged(scanner, cursors, startTags[c], endTags[c]);
+            }
+            if (progress) {
+                progress(static_cast<int>(result.Rows.size()), result.MarkerRowCount);
+            }
         }
-        // So does finding the previous row's comment again: when no cell tag
-        // follows it, every failed search goes back to that line, and the
-        // same row would be read again and again without end.
-        if (cursors.PreviousTagCursor <= previousSiteLine) {
-            break;
-        }
-        previousSiteLine = cursors.PreviousTagCursor;
-        records::GridRow& row = result.Rows.emplace_back();
-        row[0] = UnescapeHtmlText(siteId);
-        for (std::size_t c = 1; c < row.size(); ++c) {
-            row[c] = Tagged(lines, cursors, startTags[c], endTags[c]);
-        }
-        if (progress) {
-            progress(static_cast<int>(result.Rows.size()), result.MarkerRowCount);
+        if (counting) {
+            result.Rows.reserve(rows);
         }
     }
+    result.SearchWork = scanner.Work();
     return result;
 }
 
@@ -158,6 +177,15 @@ void LoadRowsIntoGrid(const std::vector<records::GridRow>& rows, records::GridDa
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
+    // Made at its size at once: one line per line end, and the last one.
+    std::size_t ends = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+            ++ends;
+        }
+    }
+    lines.reserve(ends + 1);
     std::size_t start = 0;
     while (start < bytes.size()) {
         // CR LF, a lone LF and a lone CR each end one line.
@@ -179,6 +207,9 @@ bool LoadFileLines(const std::string& path, std::vector<std::string>& lines, int
     if (!ReadWholeFile(path, bytes, error)) {
         return false;
     }
+    // The old lines go before the new ones are made.
+    lines.clear();
+    lines.shrink_to_fit();
     lines = SplitLines(bytes);
     return true;
 }

@@ -1,6 +1,7 @@
-// Reading an HTML fusion report back: the file's lines are searched with
-// ExtractTaggedText for the report marker, the language marker, the header
-// fields and one site-ID comment and sixteen tagged cells per row. Nothing is
+// Reading an HTML fusion report back: the file's lines are searched, as
+// ExtractTaggedText searches them (through a TagScanner, so the reading grows
+// with the file and no more), for the report marker, the language marker,
+// the header fields and one site-ID comment and sixteen tagged cells per row. Nothing is
 // parsed as HTML. The result is handed to the caller, which shows it (the
 // window: grid, ComboBox1, status panel, Edit3, Edit2; the command-line tool:
 // its own table).
@@ -35,6 +36,9 @@ struct HtmlImportResult {
     std::string PeriodTo;
     // One entry per imported row: column 0 the site ID, 1..16 the cells.
     std::vector<records::GridRow> Rows;
+    // The work the reading took (TagScanner::Work): a bounded number of looks
+    // at each line, whatever the file holds.
+    std::size_t SearchWork = 0;
 };
 
 // Told after every imported row: the rows read so far and the marker's number.

@@ -212,7 +212,9 @@ std::uint8_t SaveFileSafely(const std::string& path, std::string_view bytes, int
     if (::lstat(path.c_str(), &old) == 0) {
         if (S_ISLNK(old.st_mode)) {
             if (::stat(path.c_str(), &old) != 0) {
-                return WriteDirectly(path, bytes, error);
+                // A link that names no file is no way to make one: planted in a
+                // shared folder, it could name any file of the user's.
+                return Fail(kSaveWriteError, errno, error);
             }
             const std::unique_ptr<char, decltype(&std::free)> real(
                 ::realpath(path.c_str(), nullptr), &std::free);

@@ -54,11 +54,11 @@ inline constexpr std::uint8_t kSaveWriteError = 2;
 // the old one, so a failure at any point leaves the old file as it was and no
 // temporary file behind. An existing file keeps its permissions (and, where
 // allowed, its owner); a symbolic link is followed and keeps pointing at the
-// replaced file. An existing file that may be written but whose folder takes
-// no new file (a read-only folder) is overwritten in place; its old contents
-// are put back as far as possible if that write fails. A device or pipe in
-// the way is written directly. `error`, when given, receives the errno of a
-// failure.
+// replaced file, but a link to a file that does not exist is refused as a
+// failed write (kSaveWriteError): saving never creates the file a link names. An existing file that
+// may be written but whose folder takes no new file (a read-only folder) is overwritten in place;
+// its old contents are put back as far as possible if that write fails. A device or pipe in the way
+// is written directly. `error`, when given, receives the errno of a failure.
 std::uint8_t SaveFileSafely(const std::string& path, std::string_view bytes, int* error = nullptr);
 
 }  // namespace tav::reports

@@ -269,18 +269,6 @@ constexpr Entry kEntries[] = {
     {Id::ArchiveStatShort, {"Czas poniżej zadanego", "Time below set"}},
     {Id::ArchiveTotal, {"Razem", "Total"}},
     {Id::ArchiveBadDate, {"Nieprawidłowa data (RRRR-MM-DD): ", "Not a date (YYYY-MM-DD): "}},
-    {Id::ArchiveVerifyOk1,
-     {"Raport zgodny z archiwum: wszystkie wiersze (",
-      "The report matches the archive: every row ("}},
-    {Id::ArchiveVerifyOk2, {") zgadzają się komórka w komórkę.", ") matches cell for cell."}},
-    {Id::ArchiveVerifyBad,
-     {"Raport niezgodny z archiwum. Wiersze różne lub nieznane: ",
-      "The report does not match the archive. Rows differing or unknown: "}},
-    {Id::ArchiveVerifyRow, {"Wiersz ", "Row "}},
-    {Id::ArchiveVerifyUnknown,
-     {": brak takiego zgrzewu w archiwum", ": no such fusion in the archive"}},
-    {Id::ArchiveVerifyArchived, {": w archiwum '", ": archived '"}},
-    {Id::ArchiveVerifyReport, {"', w raporcie '", "', report '"}},
     // Desktop: recent files, editing mode.
     {Id::RecentFileMissing1, {"Plik: '", "The file '"}},
     {Id::RecentFileMissing2,
@@ -429,6 +417,193 @@ constexpr Entry kEntries[] = {
     {Id::PortalEndCancelled, {"anulowane", "cancelled"}},
     {Id::PortalEndLinkLost, {"utracone połączenie", "link lost"}},
     {Id::PortalEndInterrupted, {"przerwane", "interrupted"}},
+    // The company server: roles, TLS, chain conflicts.
+    {Id::ServerConflictDiverged,
+     {"Serwer firmowy ma inne pobranie na miejscu %1 łańcucha tego komputera: to archiwum "
+      "odtworzono ze starszej kopii albo skopiowano z innego komputera. Jego pobrania od tego "
+      "miejsca zostają tutaj i czekają. 'tavelin-cli archive reattach' dołącza je za pobraniami "
+      "tego komputera na serwerze; 'tavelin-cli archive new-pc' wysyła je jako nowy komputer.",
+      "The company server holds another download at place %1 of this PC's chain: this archive was "
+      "restored from an older copy or copied from another PC. Its downloads from there on stay "
+      "here, waiting. 'tavelin-cli archive reattach' puts them after this PC's downloads on the "
+      "server; 'tavelin-cli archive new-pc' sends them as a new PC."}},
+    {Id::ServerConflictBehind,
+     {"Serwer firmowy ma łańcuch tego komputera do miejsca %1, dalej niż to archiwum: odtworzono "
+      "je ze starszej kopii. 'tavelin-cli archive reattach' kopiuje tu późniejsze pobrania; do "
+      "tego czasu nowego pobrania nie da się wysłać.",
+      "The company server holds this PC's chain up to place %1, further than this archive: it was "
+      "restored from an older copy. 'tavelin-cli archive reattach' copies the later downloads "
+      "here; until then a new download cannot be sent."}},
+    {Id::ServerConflictOtherPc,
+     {"Na serwerze firmowym łańcuch tego archiwum należy do komputera %1: archiwum skopiowano z "
+      "tamtego komputera. Jego pobrania zostają tutaj i czekają; 'tavelin-cli archive new-pc' "
+      "wysyła je jako pobrania tego komputera.",
+      "On the company server this archive's chain belongs to PC %1: the archive was copied from "
+      "that PC. Its downloads stay here, waiting; 'tavelin-cli archive new-pc' sends them as this "
+      "PC's own."}},
+    {Id::ServerConflictUnbound,
+     {"Serwer firmowy ma łańcuch tego archiwum z czasów, gdy komputery nie miały własnych ról; "
+      "administrator przydziela go temu komputerowi: 'tavelin-cli server add-pc NAZWA --pc-id %1'. "
+      "Do tego czasu pobrania czekają.",
+      "The company server holds this archive's chain from before each PC had a role of its own; "
+      "the administrator gives it to this PC: 'tavelin-cli server add-pc NAME --pc-id %1'. The "
+      "downloads wait until then."}},
+    {Id::ServerConflictNotAPc,
+     {"Rola %1 w adresie serwera nie jest komputerem archiwum firmowego: administrator dodaje ten "
+      "komputer poleceniem 'tavelin-cli server add-pc NAZWA', a adres komputera podaje tę rolę. Do "
+      "tego czasu pobrania czekają.",
+      "The role %1 in the server address is not a PC of the company archive: the administrator "
+      "adds this PC with 'tavelin-cli server add-pc NAME', and this PC's address names that role. "
+      "The downloads wait until then."}},
+    {Id::ServerWeakTls,
+     {"Ostrzeżenie: połączenie z serwerem firmowym nie jest sprawdzane przez TLS (sslmode=%1 w "
+      "adresie).",
+      "Warning: the connection to the company server is not verified by TLS (sslmode=%1 in the "
+      "address)."}},
+    {Id::ServerInitDone,
+     {"Archiwum firmowe na %1 gotowe: wersja schematu %2 (wcześniej: %3). Komputery należą do %4, "
+      "czytelnicy do %5; schemat należy do %6.",
+      "The company archive on %1 is set up: schema version %2 (before: %3). PCs are members of %4, "
+      "readers of %5; %6 owns the schema."}},
+    {Id::ServerInitDerived,
+     {"Zgrzewy wyprowadzono na nowo z bajtów pobrań: %1.",
+      "Fusions derived again from the bytes of downloads: %1."}},
+    {Id::ServerPcAdded,
+     {"Dodano komputer %1: adres serwera na tym komputerze podaje rolę %1 (np. "
+      "postgresql://%1@serwer/baza).",
+      "PC %1 added: the server address on that PC names the role %1 (e.g. "
+      "postgresql://%1@server/database)."}},
+    {Id::ServerReaderAdded,
+     {"Dodano czytelnika %1 (tylko odczyt).", "Reader %1 added (SELECT only)."}},
+    {Id::ServerPasswordShown,
+     {"Hasło %1 (pokazane tylko ten raz; zapisz je w ~/.pgpass tamtego komputera): ",
+      "Password of %1 (shown this once; keep it in ~/.pgpass of that PC): "}},
+    {Id::ServerPasswordPrompt, {"Hasło dla %1: ", "Password for %1: "}},
+    {Id::ServerNoPassword,
+     {"brak hasła na standardowym wejściu (albo --generate-password)",
+      "no password on standard input (or --generate-password)"}},
+    {Id::ServerCommandArgs,
+     {"server wymaga polecenia: init, add-pc NAZWA, add-reader NAZWA albo pcs",
+      "server needs a command: init, add-pc NAME, add-reader NAME or pcs"}},
+    {Id::ServerNeedsAddress,
+     {"brak adresu serwera: --server URI albo TAVELIN_SERVER",
+      "no server address: --server URI or TAVELIN_SERVER"}},
+    {Id::ServerBadRoleName,
+     {"nazwa roli to od 1 do 63 liter, cyfr, '_', '-' lub '.': ",
+      "a role's name is 1 to 63 letters, digits, '_', '-' or '.': "}},
+    {Id::ServerNoPc, {"(bez komputera)", "(no PC)"}},
+    {Id::ArchiveReattached,
+     {"Dołączono do łańcucha tego komputera na serwerze firmowym: pobrania skopiowane z serwera: "
+      "%1, pobrania tego archiwum dołączone za nimi: %2.",
+      "Re-attached to this PC's chain on the company server: %1 downloads copied from the server, "
+      "%2 downloads of this archive linked after them."}},
+    {Id::ArchiveReattachNothing,
+     {"Nie ma czego dołączać: serwer firmowy nie ma z łańcucha tego komputera nic, czego brak w "
+      "tym archiwum.",
+      "Nothing to re-attach: the company server holds nothing of this PC's chain that this archive "
+      "lacks."}},
+    {Id::ArchiveNewPcDone,
+     {"To archiwum jest teraz nowym komputerem (id %1): jego łańcuch zaczyna pobrań: %2. "
+      "Poprzednie id: %3.",
+      "This archive is now a new PC (id %1): %2 downloads start its chain. Its id was %3."}},
+    {Id::ArchiveNeedsServer,
+     {"reattach i new-pc wymagają serwera firmowego: --server URI albo TAVELIN_SERVER",
+      "reattach and new-pc need the company server: --server URI or TAVELIN_SERVER"}},
+    // Verify: the grouped result
+    {Id::VerifyMatches,
+     {"Raport zgodny z archiwum: wierszy %1.", "The report matches the archive: %1 rows."}},
+    {Id::VerifyDiffers,
+     {"Raport niezgodny z archiwum (wierszy w raporcie: %1).",
+      "The report does not match the archive (%1 rows in the report)."}},
+    {Id::VerifyRowOne, {"wiersz %1", "row %1"}},
+    {Id::VerifyRowsMany, {"wiersze %1", "rows %1"}},
+    {Id::VerifyChangedTitle, {"Zmienione wartości (%1):", "Values changed (%1):"}},
+    {Id::VerifyCellLine,
+     {"  %1, %2: w archiwum '%3', w raporcie '%4'", "  %1, %2: archived '%3', report '%4'"}},
+    {Id::VerifyCellLineHidden, {"  %1, %2: w raporcie '%3'", "  %1, %2: report '%3'"}},
+    {Id::VerifyRenamedTitle,
+     {"Lokalizacje pokazane pod inną nazwą (%1):", "Site IDs shown under another name (%1):"}},
+    {Id::VerifyRenamedLine, {"  %1 pokazana jako '%2' (%3)", "  %1 shown as '%2' (%3)"}},
+    {Id::VerifyRenamedLineHidden,
+     {"  inna lokalizacja pokazana jako '%1' (%2)", "  another site ID shown as '%1' (%2)"}},
+    {Id::VerifyMovedTitle,
+     {"Zgrzewy ze zmienioną datą, godziną lub numerem (%1):",
+      "Fusions whose date, time or number was changed (%1):"}},
+    {Id::VerifyUnknownTitle,
+     {"Wiersze, których nie ma w archiwum (%1):", "Rows not in the archive (%1):"}},
+    {Id::VerifyMissingTitle,
+     {"Zgrzewy pobrania %1 brakujące w raporcie (%2):",
+      "Fusions of the report's download %1 missing from the report (%2):"}},
+    {Id::VerifyMissingLine, {"  zgrzew %1: %2", "  record %1: %2"}},
+    {Id::VerifyMissingLineHidden, {"  zgrzew %1", "  record %1"}},
+    {Id::VerifyNoDownload,
+     {"Żadne pobranie w archiwum nie ma godziny pobrania i okresu z nagłówka raportu, więc nie "
+      "wiadomo, czy w raporcie brakuje zgrzewów.",
+      "No download in the archive has the download time and period of the report's header, so "
+      "fusions missing from the report cannot be told."}},
+    {Id::VerifyWindowTitle, {"Sprawdzenie raportu", "Report verification"}},
+    {Id::VerifySaveText, {"Zapisz jako tekst...", "Save as text..."}},
+    {Id::VerifyPrint, {"Drukuj...", "Print..."}},
+    {Id::VerifyTextFilter, {"Plik tekstowy (*.txt)|*.txt", "Text file (*.txt)|*.txt"}},
+    // The supervisor's table and window.
+    {Id::EvaluationTotals,
+     {"Zgrzewy: %1 (zaakceptowane: %2, niezaakceptowane: %3, z błędem: %4)",
+      "%1 fusions: %2 accepted, %3 not accepted, %4 with errors"}},
+    {Id::EvaluationTotalsOne,
+     {"Zgrzewy: %1 (zaakceptowane: %2, niezaakceptowane: %3, z błędem: %4)",
+      "%1 fusion: %2 accepted, %3 not accepted, %4 with errors"}},
+    {Id::FusionNotAccepted, {"Zgrzew niezaakceptowany", "Fusion not accepted"}},
+    {Id::FusionWithError, {"Zgrzew z błędem", "Fusion with an error"}},
+    {Id::SiteContinued, {" (cd.)", " (cont.)"}},
+    {Id::RefusedPorts,
+     {"Nie można otworzyć tych portów szeregowych:", "These serial ports cannot be opened:"}},
+    {Id::WelderOnPort, {"Zgrzewarka na porcie %1: %2", "Welder on %1: %2"}},
+    {Id::RowsToDelete, {"Zaznaczone wiersze: %1", "Rows selected: %1"}},
+    {Id::AboutTitle, {"O programie", "About"}},
+    {Id::FileMissing, {"Plik nie istnieje.", "The file does not exist."}},
+    {Id::FileNoPermission, {"Brak uprawnień do odczytu.", "Permission denied."}},
+    {Id::FileIsFolder, {"To jest folder, nie plik.", "It is a folder, not a file."}},
+    {Id::FileReadFailed, {"Błąd systemowy (errno %1).", "System error (errno %1)."}},
+    // Bounded input, signals, archive files.
+    {Id::OverrunRecordsKept,
+     {"Pobieranie zatrzymane: zgrzewarka wysłała %1. Odebrane zgrzewy zostają: %2.",
+      "Download stopped: the welder sent %1. The records received are kept: %2."}},
+    {Id::OverrunLinesKept,
+     {"Pobieranie zatrzymane: zgrzewarka wysłała %1. Odebrane linie zostają: %2.",
+      "Download stopped: the welder sent %1. The lines received are kept: %2."}},
+    {Id::OverrunRecords, {"więcej zgrzewów, niż zapowiedziała", "more records than it announced"}},
+    {Id::OverrunLines,
+     {"więcej linii, niż mieści jedno pobieranie", "more lines than one download takes"}},
+    {Id::OverrunLineLength, {"linię bez końca", "a line without an end"}},
+    {Id::OverrunBytes,
+     {"więcej danych, niż mieści jedno pobieranie", "more data than one download takes"}},
+    {Id::OverrunDuration,
+     {"dane dłużej, niż może trwać pobieranie", "data for longer than a download may last"}},
+    {Id::DownloadInterrupted, {"Pobieranie przerwane (%1).", "Download interrupted (%1)."}},
+    {Id::ArchiveMissing,
+     {"Nie ma jeszcze archiwum %1; powstaje przy zapisie pierwszego pobrania.",
+      "There is no archive at %1 yet; it is made when the first download is stored."}},
+    {Id::ArchiveForeign,
+     {"Plik %1 nie jest archiwum programu Tavelin; pozostawiono go bez zmian.",
+      "%1 is not a Tavelin archive; the file was left as it is."}},
+    {Id::ArchiveDamaged,
+     {"Archiwum %1 jest uszkodzone; pozostawiono je bez zmian.",
+      "The archive %1 is damaged; it was left as it is."}},
+    {Id::ArchiveOlder,
+     {"Archiwum %1 zapisała starsza wersja programu; zostanie uaktualnione przy zapisie "
+      "następnego pobrania.",
+      "The archive %1 was written by an older version of the program; it is brought up to date "
+      "when the next download is stored."}},
+    {Id::ArchiveBusy,
+     {"Archiwum jest używane przez inny program. Pobranie zachowano i zostanie zapisane w "
+      "archiwum, gdy tylko będzie wolne.",
+      "The archive is in use by another program. The download is kept and will be stored as "
+      "soon as the archive is free."}},
+    {Id::ArchiveKeptInFile,
+     {"Archiwum jest nadal zajęte; pobranie zachowano w pliku %1 i zapisze je następne "
+      "pobieranie.",
+      "The archive is still in use; the download was kept in %1 and the next download stores "
+      "it."}},
 
     // New records, the erase guard and the spreadsheet export.
     {Id::ExportXlsxFilter, {"Arkusz kalkulacyjny (*.xlsx)|*.xlsx", "Spreadsheet (*.xlsx)|*.xlsx"}},
@@ -599,6 +774,8 @@ constexpr ControlText kControlTexts[] = {
     {"Znajdznastepny1", R::Caption, "Znajdź następny", "Find next", {}},
     // PDF export.
     {"EksportujPDF1", R::Caption, "Eksportuj do PDF...", "Export to PDF...", {}},
+    // The supervisor's table and window: the company label in the language.
+    {"Label2", R::Caption, "  Firma:   ", "  Company:   ", {}},
     // New records and the spreadsheet export.
     {"EksportujXLSX1",
      R::Caption,
@@ -614,7 +791,6 @@ constexpr ControlText kFixedControlTexts[] = {
     {"SpeedButton11", R::Hint, "English interface", "English interface", {}},
     {"Polski1", R::Caption, "Polski", "Polski", {}},
     {"Angielski1", R::Caption, "English", "English", {}},
-    {"Label2", R::Caption, "  Firma:   ", "  Firma:   ", {}},
     {"SpeedButton9", R::Caption, "+", "+", {}},
     {"w1", R::Caption, "Tryb ręcznej edycji tabeli", "Tryb ręcznej edycji tabeli", {}},
     {"Usuzaznaczonezgrzewy1", R::Caption, "Usuń zaznaczone zgrzewy", "Usuń zaznaczone zgrzewy", {}},
@@ -623,6 +799,17 @@ constexpr ControlText kFixedControlTexts[] = {
     {"Znajd2", R::Caption, "Znajdź", "Znajdź", {}},
     {"Znajdizaspdowolnytekst1", R::Caption, "Zastąp dowolny tekst", "Zastąp dowolny tekst", {}},
     {"Zaznaczwszystko1", R::Caption, "Zaznacz wszystko", "Zaznacz wszystko", {}},
+};
+
+// The same captions as in kControlTexts, with the letter Alt opens each
+// entry with.
+constexpr ControlText kMenuMnemonics[] = {
+    {"Plik1", R::Caption, "&Plik", "&File", {}},
+    {"Edycja1", R::Caption, "&Edycja", "&Edit", {}},
+    {"Narzdzia1", R::Caption, "&Narzędzia", "&Tools", {}},
+    {"Jzyk1", R::Caption, "&Język", "&Language", {}},
+    {"Poczsizezgrzewark1", R::Caption, "Połącz się ze &zgrzewarką", "&Connect to the welder", {}},
+    {"Pomoc1", R::Caption, "Pomo&c", "&Help", {}},
 };
 
 }  // namespace
@@ -653,12 +840,30 @@ std::string Cp1250(Id id, std::uint8_t language) {
     return cp1250::FromUtf8(For(id, language));
 }
 
+std::string Filled(Id id, std::uint8_t language, std::string_view first, std::string_view second) {
+    const std::string_view text = For(id, language);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? first : second;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::span<const ControlText> ControlTexts() {
     return kControlTexts;
 }
 
 std::span<const ControlText> FixedControlTexts() {
     return kFixedControlTexts;
+}
+
+std::span<const ControlText> MenuMnemonics() {
+    return kMenuMnemonics;
 }
 
 }  // namespace tav::text

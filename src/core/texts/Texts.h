@@ -222,13 +222,6 @@ enum class Id {
     ArchiveStatShort,
     ArchiveTotal,
     ArchiveBadDate,
-    ArchiveVerifyOk1,
-    ArchiveVerifyOk2,
-    ArchiveVerifyBad,
-    ArchiveVerifyRow,
-    ArchiveVerifyUnknown,
-    ArchiveVerifyArchived,
-    ArchiveVerifyReport,
     // ------------------------------------------------------- desktop: recent files, editing mode
     // RecentFileMissing1 + path + RecentFileMissing2.
     RecentFileMissing1,
@@ -359,6 +352,91 @@ enum class Id {
     PortalEndCancelled,
     PortalEndLinkLost,
     PortalEndInterrupted,
+    // ------------------------------------------------ company server: roles, TLS, chain conflicts
+    ServerConflictDiverged,  // %1 the place of the chain taken by another download
+    ServerConflictBehind,    // %1 the server's last place of this PC's chain
+    ServerConflictOtherPc,   // %1 the PC the chain belongs to
+    ServerConflictUnbound,   // %1 this archive's PC id
+    ServerConflictNotAPc,    // %1 the role of the address
+    ServerWeakTls,           // %1 the sslmode the address names
+    ServerInitDone,  // %1 address, %2 version, %3 version before, %4 PC group, %5 reader group, %6
+                     // owner
+    ServerInitDerived,     // %1 downloads whose fusions were derived from their bytes
+    ServerPcAdded,         // %1 the PC's role
+    ServerReaderAdded,     // %1 the reader's role
+    ServerPasswordShown,   // %1 the role; followed by the password
+    ServerPasswordPrompt,  // %1 the role
+    ServerNoPassword,
+    ServerCommandArgs,
+    ServerNeedsAddress,
+    ServerBadRoleName,  // followed by the name
+    ServerNoPc,         // in the list of PCs, for a chain of no PC
+    ArchiveReattached,  // %1 copied from the server, %2 linked after them
+    ArchiveReattachNothing,
+    ArchiveNewPcDone,  // %1 the new PC id, %2 downloads moved, %3 the old PC id
+    ArchiveNeedsServer,
+    // ------------------------------------------------ verify: the grouped result
+    // %1, %2, ... are filled in by the result's text (ArchiveLogic.h VerifyText).
+    VerifyMatches,            // summary: %1 rows
+    VerifyDiffers,            // summary: %1 rows
+    VerifyRowOne,             // "row %1"
+    VerifyRowsMany,           // "rows %1" (ranges, "1-3, 7")
+    VerifyChangedTitle,       // %1 values
+    VerifyCellLine,           // %1 row, %2 column heading, %3 archived, %4 report
+    VerifyCellLineHidden,     // the same without the archived value: %3 report
+    VerifyRenamedTitle,       // %1 mappings
+    VerifyRenamedLine,        // %1 archived site ID, %2 shown name, %3 rows
+    VerifyRenamedLineHidden,  // %1 shown name, %2 rows
+    VerifyMovedTitle,         // %1 fusions
+    VerifyUnknownTitle,       // %1 rows
+    VerifyMissingTitle,       // %1 download id, %2 fusions
+    VerifyMissingLine,        // %1 place in the download, %2 the fusion's cells
+    VerifyMissingLineHidden,  // %1 place in the download
+    VerifyNoDownload,         // no download has the report's header lines
+    VerifyWindowTitle,        // the result window's caption
+    VerifySaveText,           // its button
+    VerifyPrint,              // its button
+    VerifyTextFilter,         // the save dialog's filter
+    // ------------------------------------------------ the supervisor's table and window
+    // The totals of a table (status bar, printed pages): %1 fusions, %2
+    // accepted, %3 not accepted, %4 with errors; the second for one fusion.
+    EvaluationTotals,
+    EvaluationTotalsOne,
+    FusionNotAccepted,  // a not accepted fusion's mark, as read aloud
+    FusionWithError,    // a fusion with an error code's mark, as read aloud
+    SiteContinued,      // after the site heading on a continuation page
+    RefusedPorts,       // before the lines of the ports refused to us
+    WelderOnPort,       // the connected welder: %1 the port, %2 its type line
+    RowsToDelete,       // below the delete question: %1 rows
+    AboutTitle,         // the about box's title
+    // Why a report file could not be read (after the file's name): %1 errno.
+    FileMissing,
+    FileNoPermission,
+    FileIsFolder,
+    FileReadFailed,
+    // ------------------------------------------------ bounded input, signals, archive files
+    // A download cut at a bound: OverrunRecordsKept (table) or
+    // OverrunLinesKept (text) with %1 what the welder sent (one of the five
+    // Overrun... texts after them) and %2 the records or lines received.
+    OverrunRecordsKept,
+    OverrunLinesKept,
+    OverrunRecords,
+    OverrunLines,
+    OverrunLineLength,
+    OverrunBytes,
+    OverrunDuration,
+    // tavelin-cli: a download ended by a signal, %1 the signal ("SIGINT").
+    DownloadInterrupted,
+    // The archive file of a query or of the archive window, %1 the file.
+    ArchiveMissing,
+    ArchiveForeign,
+    ArchiveDamaged,
+    ArchiveOlder,
+    // Another program holds the archive's lock: the download is kept.
+    ArchiveBusy,
+    // tavelin-cli at its end with the lock still held: %1 the file the
+    // download is kept in.
+    ArchiveKeptInFile,
 
     // ------------------------------------------------ new records, erase guard, spreadsheet export
     ExportXlsxFilter,     // the spreadsheet export's save dialog filter
@@ -397,6 +475,10 @@ inline std::string_view For(Id id, std::uint8_t language) {
 // The same as Windows-1250 bytes, as the core holds every string.
 std::string Cp1250(Id id, std::uint8_t language);
 
+// The text (UTF-8) with %1 and %2 replaced by `first` and `second`.
+std::string Filled(Id id, std::uint8_t language, std::string_view first,
+                   std::string_view second = {});
+
 // ------------------------------------------------------------ control texts
 
 enum class ControlRole {
@@ -419,8 +501,13 @@ struct ControlText {
 std::span<const ControlText> ControlTexts();
 
 // Texts of the main window that are the same in both languages (the
-// language buttons' hints, the language menu items, "  Firma:   ", the
-// context menus): set once at construction.
+// language buttons' hints, the language menu items, the context menus): set
+// once at construction.
 std::span<const ControlText> FixedControlTexts();
+
+// The captions of the menu bar's entries with their mnemonics ('&' before
+// the letter that opens the entry with Alt), set over the captions above
+// (the same texts, marked).
+std::span<const ControlText> MenuMnemonics();
 
 }  // namespace tav::text

@@ -25,6 +25,7 @@
 #include "core/reports/HtmlImport.h"
 #include "core/reports/ReportFile.h"
 #include "desktop/archive/CompanySync.h"
+#include "desktop/archive/VerifyDialog.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
@@ -42,6 +43,10 @@ QTableWidgetItem* Item(const QString& text, bool editable = false) {
     return item;
 }
 
+// How often a download kept pending while another program holds the
+// archive's lock is tried again.
+constexpr int kRetryMs = 3000;
+
 // The recorder of the main window and its menu item; lives as long as the
 // window.
 class ArchiveHook final : public QObject {
@@ -52,12 +57,28 @@ class ArchiveHook final : public QObject {
           recorder_(path, "tavelin " + std::string(text::Get(Id::Version).en)),
           install_(recorder_) {
         recorder_.SetLanguage([this] { return form_.InterfaceLanguage; });
-        // Told after the command has ended, once per run.
+        // Told after the command has ended, once per failure.
         recorder_.SetFailureNotice([this](const std::string& reason) {
             const QString why = FromUtf8(reason);
             QTimer::singleShot(0, this, [this, why] {
                 text::ShowWith(form_, Id::ArchiveNotStored, why, MsgKind::Warning);
             });
+        });
+        // Another program holds the archive's lock: said once, and the
+        // download stored as soon as the lock has gone.
+        recorder_.SetBusyNotice([this] {
+            QTimer::singleShot(0, this,
+                               [this] { text::Show(form_, Id::ArchiveBusy, MsgKind::Warning); });
+            retry_.start();
+        });
+        retry_.setInterval(kRetryMs);
+        connect(&retry_, &QTimer::timeout, this, [this] {
+            if (form_.LongCommandRunning()) {
+                return;  // the download's own storing tries again
+            }
+            if (recorder_.StorePending(0) || !recorder_.WaitingForLock()) {
+                retry_.stop();
+            }
         });
         recorder_.SetSetAsideNotice([this](const std::string& name) {
             const QString file = QString::fromLocal8Bit(name.c_str());
@@ -90,6 +111,18 @@ class ArchiveHook final : public QObject {
         if (window_ == nullptr) {
             try {
                 window_ = new ArchiveWindow(form_, *path_);
+            } catch (const archive::ArchiveError& e) {
+                const std::string polish = archive::OpeningProblem(e, *path_, 0);
+                if (polish.empty()) {
+                    text::ShowWith(form_, Id::ArchiveCannotOpen, FromUtf8(e.what()),
+                                   MsgKind::Error);
+                } else {
+                    form_.ShowMessageInLanguage(
+                        FromUtf8(polish), FromUtf8(archive::OpeningProblem(e, *path_, 1)),
+                        e.GetKind() == archive::ArchiveError::Kind::Missing ? MsgKind::Information
+                                                                            : MsgKind::Error);
+                }
+                return;
             } catch (const std::exception& e) {
                 text::ShowWith(form_, Id::ArchiveCannotOpen, FromUtf8(e.what()), MsgKind::Error);
                 return;
@@ -104,6 +137,7 @@ class ArchiveHook final : public QObject {
     TForm1& form_;
     archive::ArchiveRecorder recorder_;
     archive::RecorderInstall install_;
+    QTimer retry_;
     std::optional<std::string> path_;
     QAction* action_ = nullptr;
     ArchiveWindow* window_ = nullptr;
@@ -123,15 +157,10 @@ void InstallArchive(TForm1& form) {
     new ArchiveHook(form, archive::DefaultArchivePath());
 }
 
-ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path) : QDialog(&form), form_(form) {
+ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
+    : QDialog(&form), form_(form), path_(path) {
     setObjectName(QStringLiteral("ArchiveWindow"));
-    auto opened = std::make_unique<archive::SqliteArchive>(path);
-    if (!opened->SetAside().empty()) {
-        text::ShowAround(form, Id::ArchiveSetAside1,
-                         QString::fromLocal8Bit(opened->SetAside().c_str()), Id::ArchiveSetAside2,
-                         MsgKind::Warning);
-    }
-    archive_ = std::move(opened);
+    archive_ = std::make_unique<archive::SqliteArchive>(path, archive::OpenMode::Read);
     resize(980, 560);
 
     const auto button = [this](Id id, const char* name) {
@@ -350,8 +379,11 @@ void ArchiveWindow::NoteEdited(int row, int column) {
     const std::int64_t id = downloads_->item(row, 0)->data(Qt::UserRole).toLongLong();
     const QByteArray note = downloads_->item(row, column)->text().toUtf8();
     try {
-        archive_->SetNote(
-            id, std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
+        // The window reads the archive read-only; a note is written through
+        // a handle of its own, which never makes or sets aside a file.
+        archive::SqliteArchive writable(path_, archive::OpenMode::Update);
+        writable.SetNote(id,
+                         std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
     } catch (const std::exception& e) {
         CannotUseArchive(e);
     }
@@ -541,58 +573,26 @@ void ArchiveWindow::VerifyFile(const QString& path) {
         Tell(Id::FileOpenError, QString(), MsgKind::Error);
         return;
     }
-    records::GridData grid;
-    if (reports::ReportKindOf(file) == reports::ReportKind::Html) {
-        reports::TagCursors cursors{};
-        const auto imported = reports::ImportHtmlReport(lines, cursors, Lang());
-        if (!imported.IsReport) {
-            Tell(Id::NotAReport, QString(), MsgKind::Error);
-            return;
-        }
-        reports::LoadRowsIntoGrid(imported.Rows, grid);
-    } else {
-        grid = archive::GridFromTextReport(lines);
+    const std::optional<archive::ReportToVerify> report = archive::ReadReportToVerify(
+        lines, reports::ReportKindOf(file) == reports::ReportKind::Html, Lang());
+    if (!report) {
+        Tell(Id::NotAReport, QString(), MsgKind::Error);
+        return;
     }
     archive::VerifyResult result;
     try {
-        result = archive::VerifyGrid(*archive_, grid);
+        result = archive::VerifyReport(*archive_, *report);
     } catch (const std::exception& e) {
         CannotUseArchive(e);
         return;
     }
-    const auto resultText = [&](std::uint8_t lang) {
-        if (result.Matches()) {
-            return text::Q(Id::ArchiveVerifyOk1, lang) + QString::number(result.rows) +
-                   text::Q(Id::ArchiveVerifyOk2, lang);
-        }
-        const auto& headings = records::ColumnHeadings()[text::TextLanguage(lang)];
-        QString message = text::Q(Id::ArchiveVerifyBad, lang) +
-                          QString::number(result.differing.size()) + QStringLiteral(" / ") +
-                          QString::number(result.rows) + QLatin1Char('\n');
-        int shown = 0;
-        for (const archive::VerifyRow& row : result.differing) {
-            const QString number = text::Q(Id::ArchiveVerifyRow, lang) + QString::number(row.row);
-            if (row.unknown) {
-                message += QLatin1Char('\n') + number + text::Q(Id::ArchiveVerifyUnknown, lang);
-                ++shown;
-            }
-            for (const archive::VerifyCell& cell : row.changed) {
-                message += QLatin1Char('\n') + number + QStringLiteral(": ") +
-                           FromCp1250(headings[static_cast<std::size_t>(cell.column)]) +
-                           text::Q(Id::ArchiveVerifyArchived, lang) + FromCp1250(cell.archived) +
-                           text::Q(Id::ArchiveVerifyReport, lang) + FromCp1250(cell.report) +
-                           QLatin1Char('\'');
-                ++shown;
-            }
-            if (shown >= 40) {
-                message += QStringLiteral("\n...");
-                break;
-            }
-        }
-        return message;
-    };
-    form_.ShowMessageInLanguage(resultText(0), resultText(1),
-                                result.Matches() ? MsgKind::Information : MsgKind::Warning);
+    if (verifyDialog_ == nullptr) {
+        verifyDialog_ = new VerifyDialog(this, form_.Platform());
+    }
+    verifyDialog_->ShowResult(result, Lang());
+    verifyDialog_->show();
+    verifyDialog_->raise();
+    verifyDialog_->activateWindow();
 }
 
 }  // namespace tav

@@ -28,6 +28,8 @@ class TForm1;
 
 namespace tav {
 
+class VerifyDialog;
+
 // Installs the recorder and the menu item for `form` (called once at
 // start-up). The archive file is TAVELIN_ARCHIVE or the default one.
 void InstallArchive(TForm1& form);
@@ -36,7 +38,9 @@ class ArchiveWindow final : public QDialog {
     Q_OBJECT
 
   public:
-    // Opens the archive at `path` for `form`.
+    // Opens the archive at `path` for `form`, read-only: nothing is made,
+    // migrated or renamed (a note is written through a handle of its own).
+    // Throws ArchiveError (SqliteArchive's, OpenMode::Read).
     ArchiveWindow(TForm1& form, const std::string& path);
     ~ArchiveWindow() override;
 
@@ -52,6 +56,8 @@ class ArchiveWindow final : public QDialog {
     void ShowStatistics();
     void VerifyReport();  // asks for a file, shows the result
     void VerifyFile(const QString& path);
+    // The window showing the last verification's result, none before one.
+    VerifyDialog* VerifyResultWindow() const { return verifyDialog_; }
 
     QTabWidget* Tabs() const { return tabs_; }
     QTableWidget* DownloadsTable() const { return downloads_; }
@@ -79,6 +85,7 @@ class ArchiveWindow final : public QDialog {
 
     TForm1& form_;
     std::unique_ptr<archive::Archive> archive_;
+    std::string path_;
     QTabWidget* tabs_ = nullptr;
     QTableWidget* downloads_ = nullptr;
     QTableWidget* fusions_ = nullptr;
@@ -94,6 +101,7 @@ class ArchiveWindow final : public QDialog {
     std::vector<QPushButton*> buttons_;
     std::vector<archive::FusionHit> hits_;
     bool filling_ = false;
+    VerifyDialog* verifyDialog_ = nullptr;
 };
 
 }  // namespace tav

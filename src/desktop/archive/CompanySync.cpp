@@ -121,6 +121,15 @@ class CompanyPanel final : public QWidget {
         } else if (!s.error.empty() && s.pending > 0) {
             line += text::Q(Id::CompanyFailed, lang) + QString::fromStdString(s.error).left(200);
         }
+        const std::uint8_t words = text::TextLanguage(lang);
+        if (const std::string conflict = archive::ConflictText(s.conflict, words);
+            !conflict.empty()) {
+            line += QStringLiteral("\n") + QString::fromStdString(conflict);
+        }
+        if (!s.weakTls.empty()) {
+            line += QStringLiteral("\n") + QString::fromStdString(archive::FillIn(
+                                               text::For(Id::ServerWeakTls, words), {s.weakTls}));
+        }
         status_->setText(line);
     }
 
@@ -175,12 +184,11 @@ void CompanySync::Restart() {
         sender_.reset();
     }
     lastError_.clear();
+    lastConflict_ = {};
     if (server_.isEmpty() || !archivePath_) {
         return;
     }
-    archive::SendOptions options;
-    options.pcName = archive::DefaultPcName();
-    options.renamePc = archive::PcNameChosen();
+    const archive::SendOptions options;
     const std::string path = *archivePath_;
     sender_ = std::make_unique<archive::BackgroundSender>(
         server_.toStdString(),
@@ -190,10 +198,16 @@ void CompanySync::Restart() {
         options,
         [this](const archive::SendOutcome& outcome) {
             const std::string error = outcome.error;
+            const archive::ConflictInfo conflict = outcome.conflict;
+            const bool reached = outcome.reached;
             QMetaObject::invokeMethod(
                 this,
-                [this, error] {
+                [this, error, conflict, reached] {
                     lastError_ = error;
+                    // A server out of reach leaves what it said last.
+                    if (reached) {
+                        lastConflict_ = conflict;
+                    }
                     emit StatusChanged();
                 },
                 Qt::QueuedConnection);
@@ -229,11 +243,18 @@ CompanySync::Status CompanySync::CurrentStatus() {
     }
     status.busy = sender_ && sender_->Busy();
     status.error = lastError_;
+    status.conflict = lastConflict_;
+    status.weakTls = archive::pg::WeakTlsMode(server_.toStdString());
     try {
-        archive::SqliteArchive local(*archivePath_);
+        // Only looked at: no archive yet is nothing waiting.
+        archive::SqliteArchive local(*archivePath_, archive::OpenMode::Read);
         const archive::SendState state = archive::LocalSendState(local, server_.toStdString());
         status.pending = state.pending;
         status.lastSuccess = state.lastSuccess;
+    } catch (const archive::ArchiveError& e) {
+        if (e.GetKind() != archive::ArchiveError::Kind::Missing) {
+            status.error = e.what();
+        }
     } catch (const std::exception& e) {
         status.error = e.what();
     }

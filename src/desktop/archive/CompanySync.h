@@ -2,8 +2,10 @@
 // ("archive/server"; TAVELIN_SERVER when none is set there), the sending of
 // this PC's downloads in the background at start-up and after every
 // download, and the panel of the archive window that shows how many
-// downloads wait to be sent and when the last sending succeeded, and lets
-// the user name the server.
+// downloads wait to be sent and when the last sending succeeded, says in
+// words what keeps them from going (a restored or copied archive, a role
+// that is not a PC) and when TLS is weakened, and lets the user name the
+// server.
 #pragma once
 
 #include <QObject>
@@ -46,6 +48,11 @@ class CompanySync final : public QObject, public link::DownloadObserver {
         std::size_t pending = 0;
         std::string lastSuccess;  // UTC ISO time, or ""
         std::string error;        // of the last sending, or ""
+        // What keeps downloads waiting that no sending will send by itself
+        // (a restored or copied archive, a chain of another PC).
+        archive::ConflictInfo conflict;
+        // The sslmode the address weakens TLS to, or "".
+        std::string weakTls;
     };
     Status CurrentStatus();
 
@@ -70,6 +77,7 @@ class CompanySync final : public QObject, public link::DownloadObserver {
     link::DownloadObserver* next_ = nullptr;
     std::unique_ptr<archive::BackgroundSender> sender_;
     std::string lastError_;
+    archive::ConflictInfo lastConflict_;
 };
 
 // Adds the company server panel to the archive window's Downloads tab.

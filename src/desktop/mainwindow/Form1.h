@@ -24,6 +24,7 @@
 //   Form1Drop.cpp           opening a report dropped on the window
 //   Form1Columns.cpp        fitted and user-set column widths
 //   Form1UserSettings.cpp   what is remembered between runs
+//   Form1StatusArea.cpp     the welder on its port, the table's totals
 //
 // Every control carries its name as objectName, so tests find it by name.
 #pragma once
@@ -272,6 +273,16 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // Panel 0 (connection) and panel 1 (document: the welder type line).
     QString StatusPanelText(int panel) const;
     void SetStatusPanelText(int panel, const QString& text);
+    // The welder the last connection found, by its port and type line, in
+    // a panel of its own (and as the connection panel's tooltip) until the
+    // next search or a lost link; forgotten with an empty port.
+    void ShowConnectedWelder(const std::string& port, const std::string& typeLine);
+    QLabel* StatusWelder = nullptr;
+    // The totals of the shown table ("40 fusions: 35 accepted, ..."), at the
+    // right of the status bar while the table is shown, in the interface
+    // language, kept up to date with every change of the table.
+    QString TotalsText() const;
+    QLabel* StatusTotals = nullptr;
     // The status bar's single-text content shown over the panels (empty
     // string hides it again).
     void SetStatusSimpleText(const QString& text);
@@ -438,6 +449,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     tav::SettingsRecordBytes SettingsRecord{};
     // The line positions of the tag search in Memo1.
     tav::reports::TagCursors TagCursors;
+    // The temporary reports this run wrote (absolute paths).
+    QStringList temporaryReports_;
     // The lines of the report file being read (Windows-1250 bytes).
     std::vector<std::string> Memo1;
     // The save and open dialogs' filters and filter indexes.
@@ -447,6 +460,20 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     std::string SettingsPath;
     int longCommandDepth_ = 0;
     tav::shell::InputBlocker* inputBlocker_ = nullptr;
+
+    // ---- the status bar's added panels (src/desktop/mainwindow/Form1StatusArea.cpp)
+    // The welder panel and the totals in the interface language; the
+    // connection panel's own text too while the port is open.
+    void RelabelStatusArea();
+    void ShowTotals();
+    // The row header wide enough for a failed fusion's marked code, and for
+    // a new fusion's (bold, starred) while rows are marked new.
+    void FitRowHeader();
+    // What depends on a view being shown: Print and Export to PDF need one,
+    // the totals the table.
+    void FollowShownView();
+    std::string welderPort_;
+    std::string welderTypeLine_;
     // The incomplete mark: on or off, and the text now in the caption.
     bool incomplete_ = false;
     QLabel* statusPanels_[2] = {nullptr, nullptr};
@@ -469,17 +496,18 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     void PrepareTableDownload();
     // Sends `frame` and receives the table into the window (the shared
     // download routine), showing the table and its tools at the reception
-    // start.
+    // start; bounded for the `announced` record count (-1: not asked).
     tav::records::ReceptionEnd RunWindowTableDownload(const tav::link::Frame& frame,
-                                                      bool allRecords,
+                                                      bool allRecords, int announced,
                                                       tav::records::TableLineSink& sink);
     // RunWindowTableDownload, or nothing when the link to the welder was
     // lost on the way (other port errors pass through).
     std::optional<tav::records::ReceptionEnd> RunStoppableTableDownload(
-        const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink);
-    // A table download that ended early (cancelled, or the link lost): the
-    // rows received as a saveable, incomplete table; a lost link also ends
-    // the connection.
+        const tav::link::Frame& frame, bool allRecords, int announced,
+        tav::records::TableLineSink& sink);
+    // A table download that ended early (cancelled, cut at a bound, or the
+    // link lost): the rows received as a saveable, incomplete table; a lost
+    // link also ends the connection.
     void EndIncompleteTableDownload(bool receptionStarted, bool linkLost);
     // The table and its tools shown at the reception start.
     void StartTableReception(bool allRecords);
@@ -497,6 +525,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     bool PulpitHasLines() const;
 
   private:
+    // Why a file could not be read (errno), in the interface language.
+    QString ReadFailure(int error) const;
     // The two kinds of Open, once the file's lines have been read.
     void OpenHtmlReport(const QString& path, std::vector<std::string> lines);
     void OpenTextFile(const QString& path, const std::vector<std::string>& lines);
@@ -504,6 +534,12 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // ---- printing and preview (src/desktop/mainwindow/Form1Printing.cpp)
     // Prints the lines of the text view on Printer, page by page.
     void PrintPulpitLines();
+    // Writes the temporary report `name` ("~tmp.html" or "~tmp.htm") as
+    // WriteReportFile does, and remembers it: the copies a run wrote are
+    // deleted when the run ends (RemoveTemporaryReports, from the
+    // destructor).
+    std::uint8_t WriteTemporaryReport(const char* name);
+    void RemoveTemporaryReports();
     // The table's preview in the desktop's browser, through the temporary
     // report ("~tmp.html", then "~tmp.htm"). Opened: a program took it.
     // NotWritten: a temporary report could not be written (the writer has
@@ -598,6 +634,9 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
   private:
     void BuildDesktopMenus();
     void BindDesktopCommands();
+    // The key of an item another window adds to the File menu (the
+    // archive), when it has one.
+    static void ApplyFileMenuItemKeys(QAction* item);
     void LoadUserSettings();
     void SaveUserSettings();
     void RebuildRecentMenu();

@@ -76,6 +76,12 @@ void tav::text::ShowCounts(TForm1& form, Id id, MsgKind kind, int count, int of)
     form.ShowMessageInLanguage(polish, english, kind);
 }
 
+void tav::text::ShowOverrun(TForm1& form, link::Overrun what, bool records, int received) {
+    form.ShowMessageInLanguage(FromUtf8(link::OverrunMessage(what, records, received, 0)),
+                               FromUtf8(link::OverrunMessage(what, records, received, 1)),
+                               MsgKind::Warning);
+}
+
 void TForm1::LoseLink() {
     try {
         Port.Close();
@@ -83,6 +89,7 @@ void TForm1::LoseLink() {
         // The descriptor is released either way; nothing more to do.
     }
     EnterConnectionState(ConnectionState::NotConnected);
+    ShowConnectedWelder({}, {});
     ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()), tav::colors::clRed());
 }
 

@@ -2,8 +2,8 @@
 //
 // The table is printed from its report file: the file named by the window
 // caption when the table was saved or opened, otherwise a fresh temporary
-// report "~tmp.html" in the current directory (never deleted, overwritten
-// each time). The file is read as Open reads it and laid out by the report
+// report "~tmp.html" in the current directory (overwritten each time, and
+// deleted when the run ends). The file is read as Open reads it and laid out by the report
 // renderer (pages/ReportPages.h), which the print dialog, the PDF export
 // and the built-in preview share. The text view is printed by the program
 // itself, page by page. Preview hands a temporary report to the desktop.
@@ -42,8 +42,8 @@ void TForm1::SpeedButton5Click() {
         QString file = Caption();
         Id failure = Id::PrintFileFailed;
         if (file.isEmpty()) {
-            if (WriteReportFile(kTempReport) != 0) {
-                return;  // WriteReportFile has said why
+            if (WriteTemporaryReport(kTempReport) != 0) {
+                return;  // the writer has said why
             }
             file = QString::fromLatin1(kTempReport);
             failure = Id::PrintTempFailed;
@@ -62,6 +62,24 @@ void TForm1::SpeedButton5Click() {
         }
         PrintPulpitLines();
     }
+}
+
+std::uint8_t TForm1::WriteTemporaryReport(const char* name) {
+    const std::uint8_t result = WriteReportFile(name);
+    if (result == 0) {
+        const QString path = QFileInfo(QString::fromLatin1(name)).absoluteFilePath();
+        if (!temporaryReports_.contains(path)) {
+            temporaryReports_ << path;
+        }
+    }
+    return result;
+}
+
+void TForm1::RemoveTemporaryReports() {
+    for (const QString& path : std::as_const(temporaryReports_)) {
+        QFile::remove(path);
+    }
+    temporaryReports_.clear();
 }
 
 void TForm1::ApplyPageSetup(bool table) {
@@ -180,14 +198,14 @@ void TForm1::OfferBuiltInPreview() {
 }
 
 TForm1::BrowserPreview TForm1::OpenPreviewInBrowser() {
-    if (WriteReportFile(kTempReport) != 0) {
+    if (WriteTemporaryReport(kTempReport) != 0) {
         return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReport)) >
         kShellSucceeded) {
         return BrowserPreview::Opened;
     }
-    if (WriteReportFile(kTempReportFallback) != 0) {
+    if (WriteTemporaryReport(kTempReportFallback) != 0) {
         return BrowserPreview::NotWritten;
     }
     if (platform_.ShellExecute(QStringLiteral("open"), QString::fromLatin1(kTempReportFallback)) >
@@ -206,7 +224,7 @@ void TForm1::EksportujPDF1Click() {
         QString file = Caption();
         Id failure = Id::PrintFileFailed;
         if (file.isEmpty()) {
-            if (WriteReportFile(kTempReport) != 0) {
+            if (WriteTemporaryReport(kTempReport) != 0) {
                 return;
             }
             file = QString::fromLatin1(kTempReport);

@@ -58,6 +58,9 @@ class WindowLineSink final : public tav::records::TableLineSink {
     // Records received since the reception start.
     int Received() const { return started_ ? form_.RecordsParsed - base_ : 0; }
     bool Cancelled() override { return form_.DownloadCancelled; }
+    void BoundReached(tav::link::Overrun what) override { bound_ = what; }
+    // The bound the download reached, if it did.
+    tav::link::Overrun Bound() const { return bound_; }
 
     std::uint8_t ParseRecordLine(std::string_view line) override {
         return form_.ParseRecordLine(line);
@@ -92,6 +95,7 @@ class WindowLineSink final : public tav::records::TableLineSink {
     int base_ = 0;
     int shown_ = -1;
     bool started_ = false;
+    tav::link::Overrun bound_ = tav::link::Overrun::None;
     std::uint32_t lastPump_ = tav::GetTickCount();
 };
 
@@ -171,22 +175,25 @@ void TForm1::PrepareTableDownload() {
 }
 
 tav::records::ReceptionEnd TForm1::RunWindowTableDownload(const tav::link::Frame& frame,
-                                                          bool allRecords,
+                                                          bool allRecords, int announced,
                                                           tav::records::TableLineSink& sink) {
     PrepareTableDownload();
     const auto kind = allRecords ? tav::records::TableDownloadKind::AllRecords
                                  : tav::records::TableDownloadKind::Period;
-    return tav::records::RunTableDownload(Port, RxBuffer, frame, kind, *this, GridCells, sink,
-                                          [this, allRecords] {
-                                              LineAccumulator.clear();
-                                              StartTableReception(allRecords);
-                                          });
+    return tav::records::RunTableDownload(
+        Port, RxBuffer, frame, kind, *this, GridCells, sink,
+        [this, allRecords] {
+            LineAccumulator.clear();
+            StartTableReception(allRecords);
+        },
+        tav::link::TableLimits(announced));
 }
 
 std::optional<tav::records::ReceptionEnd> TForm1::RunStoppableTableDownload(
-    const tav::link::Frame& frame, bool allRecords, tav::records::TableLineSink& sink) {
+    const tav::link::Frame& frame, bool allRecords, int announced,
+    tav::records::TableLineSink& sink) {
     try {
-        return RunWindowTableDownload(frame, allRecords, sink);
+        return RunWindowTableDownload(frame, allRecords, announced, sink);
     } catch (const ECommError& error) {
         if (!tav::link::IsLinkLost(error)) {
             throw;
@@ -312,13 +319,26 @@ void TForm1::SBPobierzCaloscClick() {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, count);
         const auto end = RunStoppableTableDownload(
-            tav::link::MakeFrame(tav::link::kAllRecordsTemplate), true, sink);
+            tav::link::MakeFrame(tav::link::kAllRecordsTemplate), true, count, sink);
         sink.ShowProgress();
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
             tav::text::ShowCounts(*this, Id::LinkLostRecordsOf, tav::MsgKind::Error,
                                   sink.Received(), count);
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Overrun) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
+            return;
+        }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
             return;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
@@ -359,7 +379,9 @@ void TForm1::SBPobierzOkresClick() {
 }
 
 bool TForm1::RunPeriodDownload() {
-    if (!QueryRecordsToDownload()) {
+    // The period's records are some of those the welder holds.
+    const std::optional<int> held = QueryRecordsToDownload();
+    if (!held) {
         return false;
     }
 
@@ -388,12 +410,25 @@ bool TForm1::RunPeriodDownload() {
     {
         WaitWindowGuard wait(*this);
         WindowLineSink sink(*this, -1);
-        const auto end = RunStoppableTableDownload(*frame, false, sink);
+        const auto end = RunStoppableTableDownload(*frame, false, *held, sink);
         sink.ShowProgress();
         if (!end) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
             tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
+            return false;
+        }
+        if (*end == tav::records::ReceptionEnd::Overrun) {
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
+            tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
+            return false;
+        }
+        if (*end == tav::records::ReceptionEnd::Interrupted) {
+            // The program is ending (a signal): the rows stay as they came,
+            // the archive has them, nothing is asked or shown.
+            wait.Close();
+            EndIncompleteTableDownload(sink.Started(), false);
             return false;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
@@ -428,17 +463,21 @@ void TForm1::SBPobierzNoweClick() {
     namespace archive = tav::archive;
     const std::uint8_t language = Language();
     const std::string typeLine = tav::link::NotedTypeLine(Port);
-    // The archive is only read here; without one (storing off, or a file
-    // that cannot be opened) the new records start today and none is marked.
+    // The archive is only read here; without one (storing off, none yet, or
+    // a file that cannot be read) the new records start today, and with
+    // storing off or an unreadable file none is marked.
+    const std::optional<std::string> path = archive::DefaultArchivePath();
     std::unique_ptr<archive::SqliteArchive> known;
+    bool readable = path.has_value();
     std::optional<std::string> newest;
     try {
-        if (const std::optional<std::string> path = archive::DefaultArchivePath()) {
-            known = std::make_unique<archive::SqliteArchive>(*path);
-            newest = archive::NewestFusionDate(*known, typeLine);
+        if (path) {
+            known = archive::OpenToCompare(*path);
+            newest = known ? archive::NewestFusionDate(*known, typeLine) : std::nullopt;
         }
     } catch (const std::exception&) {
         known.reset();
+        readable = false;
     }
     const QDate today = QDate::currentDate();
     QDate from = today;
@@ -458,6 +497,7 @@ void TForm1::SBPobierzNoweClick() {
         before = known ? archive::LatestDownloadId(*known) : 0;
     } catch (const std::exception&) {
         known.reset();
+        readable = false;
     }
     // The date-range dialog shows the range; the user may change it.
     if (windows_.Form2 != nullptr) {
@@ -466,7 +506,7 @@ void TForm1::SBPobierzNoweClick() {
         windows_.Form2->CCalendar2->setSelectedDate(today);
         windows_.Form2->CCalendar2->setCurrentPage(today.year(), today.month());
     }
-    if (!RunPeriodDownload() || !known) {
+    if (!RunPeriodDownload() || !readable) {
         return;
     }
     // The start the user confirmed (the reception replaces PeriodFrom by
@@ -474,12 +514,17 @@ void TForm1::SBPobierzNoweClick() {
     const QDate confirmed =
         windows_.Form2 != nullptr ? windows_.Form2->CCalendar1->selectedDate() : from;
     try {
+        if (!known) {
+            // The download just stored made the archive.
+            known = archive::OpenToCompare(*path);
+        }
+        if (!known) {
+            return;
+        }
         const std::vector<bool> fresh = archive::NewFusionRows(
             *known, typeLine, GridCells, before, confirmed.toString(Qt::ISODate).toStdString());
+        // Starred in the row header, counted in the status bar's totals.
         GridModel->SetNewRows(fresh, tav::text::Q(Id::NewFusionMark, language));
-        const auto count = std::count(fresh.begin(), fresh.end(), true);
-        StatusBar->showMessage(
-            QString::fromStdString(tav::text::NewFusions(static_cast<int>(count), language)));
     } catch (const std::exception&) {
         // The table stays as downloaded, without marks.
     }
@@ -525,15 +570,21 @@ void TForm1::Usuzaznaczonezgrzewy1Click() {
     if (GridCells.RowCount() <= 2) {
         return;
     }
+    // The question names how many rows go, and No is its default: a
+    // deletion cannot be undone.
+    const tav::GridSelectionRect selection = tav::CurrentGridSelection(*Grid);
+    const int rows = std::min(selection.bottom, GridCells.RowCount() - 1) - selection.top + 1;
     const std::uint8_t language = Language();
-    const tav::Answer answer =
-        platform_.MessageDialog(tav::text::Q(Id::RemoveSelectedQuestion, language),
-                                tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo);
+    const tav::Answer answer = platform_.MessageDialog(
+        tav::text::Q(Id::RemoveSelectedQuestion, language) + QStringLiteral("\n\n") +
+            tav::text::Q(Id::RowsToDelete, language).arg(rows),
+        tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo | tav::kBtnDefaultNo);
     if (answer != tav::Answer::Yes) {
         return;
     }
-    const tav::GridSelectionRect selection = tav::CurrentGridSelection(*Grid);
     GridCells.DeleteRows(selection.top, selection.bottom);
+    // The rows that moved up into the deleted rows' place were not chosen.
+    Grid->clearSelection();
 }
 
 void TForm1::SpeedButton16Click() {

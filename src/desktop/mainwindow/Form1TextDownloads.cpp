@@ -74,6 +74,9 @@ class PulpitLineSink final : public tav::link::TextLineSink {
     }
 
     bool Cancelled() override { return form_.DownloadCancelled; }
+    void BoundReached(tav::link::Overrun what) override { bound_ = what; }
+    // The bound the download reached, if it did.
+    tav::link::Overrun Bound() const { return bound_; }
 
     void Waiting(std::uint32_t silentMs, std::uint32_t limitMs) override {
         if (kind_ != tav::link::TextDownloadKind::WholeMemory) {
@@ -105,6 +108,7 @@ class PulpitLineSink final : public tav::link::TextLineSink {
     std::uint32_t lastSlice_ = 0;
     std::uint32_t shownSeconds_ = 0;
     bool countdownShown_ = false;
+    tav::link::Overrun bound_ = tav::link::Overrun::None;
 };
 
 }  // namespace
@@ -217,7 +221,10 @@ void TForm1::RunTextDownload(bool wholeMemory) {
 
     // A line without its line end is not shown.
     LineAccumulator.clear();
-    if (linkLost || end == tav::link::TextReceptionEnd::Cancelled) {
+    const bool cut = end == tav::link::TextReceptionEnd::Cancelled ||
+                     end == tav::link::TextReceptionEnd::Overrun ||
+                     end == tav::link::TextReceptionEnd::Interrupted;
+    if (linkLost || cut) {
         // What arrived stays, can be saved and counts as changed.
         if (sink.Lines() > 0) {
             EnterTextView(true);
@@ -231,6 +238,10 @@ void TForm1::RunTextDownload(bool wholeMemory) {
         if (linkLost) {
             LoseLink();
             tav::text::ShowCounts(*this, Id::LinkLostLines, tav::MsgKind::Error, sink.Lines());
+        } else if (end == tav::link::TextReceptionEnd::Interrupted) {
+            // The program is ending (a signal): nothing is shown.
+        } else if (end == tav::link::TextReceptionEnd::Overrun) {
+            tav::text::ShowOverrun(*this, sink.Bound(), false, sink.Lines());
         } else {
             tav::text::ShowCounts(*this, Id::CancelledLines, tav::MsgKind::Information,
                                   sink.Lines());

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "core/link/ReceptionBounds.h"
 #include "core/texts/Texts.h"
 #include "desktop/platform/PlatformService.h"
 #include "desktop/platform/QtText.h"
@@ -42,6 +43,10 @@ void ShowAround(TForm1& form, Id before, const QString& detail, Id after, MsgKin
 // A message of the table with its %1 (and %2 when `of` is not negative)
 // filled in, shown in the interface language.
 void ShowCounts(TForm1& form, Id id, MsgKind kind, int count, int of = -1);
+
+// A download cut at a bound, with the records (table) or lines (text)
+// received and kept, shown in the interface language.
+void ShowOverrun(TForm1& form, link::Overrun what, bool records, int received);
 
 // Sets the texts of `texts` on the children of `root` found by objectName,
 // in order: a hint becomes the widget's tooltip; a caption becomes a menu's

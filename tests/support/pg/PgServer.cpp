@@ -2,12 +2,15 @@
 
 #include <libpq-fe.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,9 +188,44 @@ bool WaitFor(pid_t pid, std::chrono::milliseconds timeout, int& status) {
     }
 }
 
+// A free TCP port on the loopback address.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error(std::string("no free port: ") + std::strerror(errno));
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Runs a program to its end; throws with its output when it fails.
+void RunToEnd(const Spawn& spawn) {
+    const pid_t pid = Start(spawn);
+    int status = 0;
+    if (!WaitFor(pid, std::chrono::minutes(2), status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        throw std::runtime_error(spawn.args.front() + " did not finish");
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(spawn.logPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        throw std::runtime_error(spawn.args.front() + " failed:\n" + text.str());
+    }
+}
+
 }  // namespace
 
-PgServer::PgServer() {
+PgServer::PgServer() : PgServer(Options{}) {}
+
+PgServer::PgServer(Options options)
+    : tls_(options.tls), sharedBuffers_(std::move(options.sharedBuffers)) {
     binDir_ = FindBinDir();
     RemoveStaleFolders();
 
@@ -249,11 +287,54 @@ PgServer::PgServer() {
             text << in.rdbuf();
             throw std::runtime_error("initdb failed:\n" + text.str());
         }
+        if (tls_) {
+            port_ = FreePort();
+            MakeCertificates();
+        }
         Start();
     } catch (...) {
         RemoveTree(folder_);
         throw;
     }
+}
+
+void PgServer::MakeCertificates() {
+    const std::string dir = folder_ + "/tls";
+    ::mkdir(dir.c_str(), 0700);
+    caFile_ = dir + "/ca.crt";
+    const std::string ext = dir + "/server.ext";
+    std::ofstream(ext) << "subjectAltName=DNS:localhost,IP:127.0.0.1\n";
+    const std::vector<std::vector<std::string>> steps = {
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir + "/ca.key", "-out", caFile_,
+         "-days", "2", "-subj", "/CN=Tavelin test CA"},
+        {"/usr/bin/openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", dir + "/server.key", "-out", dir + "/server.csr", "-subj",
+         "/CN=localhost"},
+        {"/usr/bin/openssl", "x509", "-req", "-in", dir + "/server.csr", "-CA", caFile_, "-CAkey",
+         dir + "/ca.key", "-CAcreateserial", "-out", dir + "/server.crt", "-days", "2", "-extfile",
+         ext},
+    };
+    for (const auto& args : steps) {
+        Spawn openssl;
+        openssl.args = args;
+        openssl.logPath = folder_ + "/openssl.log";
+        openssl.workDir = dir;
+        RunToEnd(openssl);
+    }
+    // The server reads its key only when it alone may.
+    for (const char* name : {"/server.key", "/server.crt"}) {
+        const std::string path = dir + name;
+        ::chmod(path.c_str(), 0600);
+        if (dropPrivileges_ && ::chown(path.c_str(), uid_, gid_) != 0) {
+            throw std::runtime_error("chown " + path + ": " + std::strerror(errno));
+        }
+    }
+    if (dropPrivileges_ && ::chown(dir.c_str(), uid_, gid_) != 0) {
+        throw std::runtime_error("chown " + dir + ": " + std::strerror(errno));
+    }
+    std::ofstream hba(folder_ + "/data/pg_hba.conf", std::ios::trunc);
+    hba << "local all all trust\nhostssl all all 127.0.0.1/32 trust\n";
 }
 
 PgServer::~PgServer() {
@@ -279,20 +360,30 @@ void PgServer::Start() {
                      folder_ + "/data",
                      "-k",
                      folder_,
+                     "-p",
+                     std::to_string(port_),
                      "-c",
-                     "listen_addresses=",
+                     tls_ ? "listen_addresses=127.0.0.1" : "listen_addresses=",
                      "-c",
                      "fsync=off",
                      "-c",
                      "full_page_writes=off",
                      "-c",
-                     "shared_buffers=16MB",
+                     "shared_buffers=" + sharedBuffers_,
                      "-c",
                      "max_connections=40",
                      "-c",
                      "max_wal_size=256MB",
                      "-c",
                      "logging_collector=off"};
+    if (tls_) {
+        for (const std::string& setting :
+             {std::string("ssl=on"), "ssl_cert_file=" + folder_ + "/tls/server.crt",
+              "ssl_key_file=" + folder_ + "/tls/server.key"}) {
+            postgres.args.push_back("-c");
+            postgres.args.push_back(setting);
+        }
+    }
     postgres.logPath = folder_ + "/server.log";
     postgres.workDir = folder_;
     postgres.dropPrivileges = dropPrivileges_;
@@ -343,8 +434,13 @@ void PgServer::Stop(StopMode mode) {
     ::waitpid(pid, &status, 0);
 }
 
-std::string PgServer::Uri(const std::string& db) const {
-    return "postgresql:///" + db + "?host=" + PercentEncode(folder_) + "&user=" + kSuperuser;
+std::string PgServer::Uri(const std::string& db, const std::string& user) const {
+    return "postgresql:///" + db + "?host=" + PercentEncode(folder_) +
+           "&user=" + PercentEncode(user) + (port_ == 5432 ? "" : "&port=" + std::to_string(port_));
+}
+
+std::string PgServer::TcpUri(const std::string& db, const std::string& user) const {
+    return "postgresql://" + PercentEncode(user) + "@127.0.0.1:" + std::to_string(port_) + "/" + db;
 }
 
 std::string PgServer::Exec(const std::string& db, const std::string& sql) const {

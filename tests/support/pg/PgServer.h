@@ -8,8 +8,12 @@
 //   ... pg.Stop(); ... pg.Start(); ...       // a server that goes away and comes back
 //
 // The cluster's superuser is "tavelin" with trust authentication on the
-// socket. When the program runs as root, initdb and the server run as the
-// unprivileged user "nobody" (or TAVELIN_PG_USER), which owns the folder.
+// socket. With Options::tls the server also listens on TCP 127.0.0.1 (a free
+// port) with ssl=on, its certificate (for 127.0.0.1 and localhost) signed by
+// a throwaway CA made here with the openssl command, and pg_hba.conf taking
+// TCP connections over TLS only ("hostssl"), as a company server should. When the program runs as
+// root, initdb and the server run as the unprivileged user "nobody" (or TAVELIN_PG_USER), which
+// owns the folder.
 //
 // Nothing is left behind: the destructor stops the server and removes the
 // folder; the server gets SIGINT (fast shutdown) from the kernel when the
@@ -27,9 +31,16 @@ namespace tav::test {
 
 class PgServer {
   public:
+    struct Options {
+        bool tls = false;
+        // The server's shared_buffers: small for the tests; a benchmark
+        // gives PostgreSQL's own default (128MB).
+        std::string sharedBuffers = "16MB";
+    };
     // initdb + start. Throws std::runtime_error (with the server's log) when
     // the server cannot be made or does not come up.
     PgServer();
+    explicit PgServer(Options options);
     ~PgServer();
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
@@ -40,8 +51,13 @@ class PgServer {
 
     // Creates a new, empty database (named "<prefix><n>") and returns its URI.
     std::string CreateDatabase(const std::string& prefix = "t");
-    // The URI of database `db` on this server, as the superuser.
-    std::string Uri(const std::string& db) const;
+    // The URI of database `db` on this server, as the superuser or `user`,
+    // over the Unix socket.
+    std::string Uri(const std::string& db, const std::string& user = "tavelin") const;
+    // With Options::tls: the TCP URI of database `db` as `user`
+    // ("postgresql://user@127.0.0.1:PORT/db"), and the CA's certificate.
+    std::string TcpUri(const std::string& db, const std::string& user = "tavelin") const;
+    const std::string& CaFile() const { return caFile_; }
     // Runs SQL in database `db` as the superuser; throws on error. For test
     // set-up only (roles, inspection); returns the first column of the first
     // row, or "" when there is none.
@@ -63,6 +79,7 @@ class PgServer {
   private:
     void WaitReady();
     std::string LogTail() const;
+    void MakeCertificates();
 
     std::string folder_;
     std::string binDir_;
@@ -71,6 +88,10 @@ class PgServer {
     bool dropPrivileges_ = false;
     pid_t pid_ = -1;
     int nextDb_ = 1;
+    bool tls_ = false;
+    std::string sharedBuffers_;
+    int port_ = 5432;
+    std::string caFile_;
 };
 
 }  // namespace tav::test

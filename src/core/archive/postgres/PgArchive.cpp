@@ -1,10 +1,11 @@
 #include "core/archive/postgres/PgArchive.h"
 
 #include <algorithm>
-#include <numeric>
+#include <deque>
 
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/postgres/PgConnection.h"
+#include "core/archive/postgres/PgSchema.h"
 
 namespace tav::archive {
 
@@ -13,105 +14,30 @@ using pg::PgError;
 
 namespace {
 
-// The version of the server's schema this code writes. The server's tables
-// carry the same facts as the local archive's (ArchiveSchema()), plus the
-// names of the PCs.
-constexpr int kServerSchemaVersion = 1;
+// Two rows are the same fusion when every value is the same; the keys come
+// first, so that rows that differ part at once. (Never the keys alone: a PC
+// sends them, and a row with another PC's keys and other cells is another
+// fusion.)
+constexpr const char* kSameFusion =
+    "f.cells_key, f.fusion_key, f.site_id, f.line, f.type_line, f.c1, f.c2, f.c3, f.c4, f.c5, "
+    "f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16";
+constexpr const char* kSameRows =
+    "o.cells_key = f.cells_key AND o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND "
+    "o.line = f.line AND o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND "
+    "o.c3 = f.c3 AND o.c4 = f.c4 AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND "
+    "o.c8 = f.c8 AND o.c9 = f.c9 AND o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND "
+    "o.c13 = f.c13 AND o.c14 = f.c14 AND o.c15 = f.c15 AND o.c16 = f.c16";
 
-// Taken for the whole of a migration, so that programs starting together
-// against a fresh database create the schema once.
-constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7215001)";
-// Taken by a transaction adding a download until it ends: download ids are
-// given out one after another without gaps (a sequence would lose the ids
-// of transactions rolled back, e.g. by a server that went away), so one
-// PC's downloads get on the server the ids they have in its own archive.
-constexpr const char* kDownloadIdLock = "SELECT pg_advisory_xact_lock(7215002)";
-
-// The migrations, from the version before to the one after; never edited
-// once released, only added to.
-constexpr const char* kMigrations[] = {
-    // 0 -> 1
-    R"sql(
-CREATE TABLE tavelin.pcs (
-    pc_id text PRIMARY KEY,
-    name text NOT NULL DEFAULT '',
-    first_seen timestamptz NOT NULL DEFAULT now(),
-    last_seen timestamptz NOT NULL DEFAULT now()
-);
-CREATE TABLE tavelin.downloads (
-    id bigint PRIMARY KEY,
-    uid text NOT NULL UNIQUE,
-    pc_id text NOT NULL,
-    seq bigint NOT NULL,
-    kind text NOT NULL,
-    ended text NOT NULL,
-    started_at text NOT NULL,
-    ended_at text NOT NULL,
-    port bytea NOT NULL,
-    device bytea NOT NULL,
-    frame bytea NOT NULL,
-    type_line bytea NOT NULL,
-    announced integer NOT NULL,
-    received integer NOT NULL,
-    interface_language smallint NOT NULL,
-    program_version text NOT NULL,
-    bytes bytea NOT NULL,
-    bytes_sha256 text NOT NULL,
-    content_sha256 text NOT NULL,
-    prev_chain_sha256 text NOT NULL,
-    chain_sha256 text NOT NULL,
-    note bytea NOT NULL DEFAULT '',
-    received_at timestamptz NOT NULL DEFAULT now(),
-    UNIQUE (pc_id, seq)
-);
-CREATE INDEX downloads_started ON tavelin.downloads (started_at);
-CREATE TABLE tavelin.fusions (
-    id bigserial PRIMARY KEY,
-    fusion_key text NOT NULL UNIQUE,
-    type_line bytea NOT NULL,
-    site_id bytea NOT NULL,
-    c1 bytea NOT NULL, c2 bytea NOT NULL, c3 bytea NOT NULL, c4 bytea NOT NULL,
-    c5 bytea NOT NULL, c6 bytea NOT NULL, c7 bytea NOT NULL, c8 bytea NOT NULL,
-    c9 bytea NOT NULL, c10 bytea NOT NULL, c11 bytea NOT NULL, c12 bytea NOT NULL,
-    c13 bytea NOT NULL, c14 bytea NOT NULL, c15 bytea NOT NULL, c16 bytea NOT NULL,
-    line bytea NOT NULL,
-    cells_key text NOT NULL,
-    date_iso text NOT NULL,
-    time_key bytea NOT NULL,
-    number_key bytea NOT NULL,
-    operator_key bytea NOT NULL,
-    evaluation_key bytea NOT NULL,
-    first_download bigint NOT NULL REFERENCES tavelin.downloads (id),
-    first_position integer NOT NULL
-);
-CREATE INDEX fusions_site_date ON tavelin.fusions (site_id, date_iso);
-CREATE INDEX fusions_date ON tavelin.fusions (date_iso);
-CREATE INDEX fusions_operator ON tavelin.fusions (operator_key);
-CREATE INDEX fusions_cells ON tavelin.fusions (cells_key);
-CREATE INDEX fusions_at ON tavelin.fusions (date_iso, time_key, number_key);
-CREATE INDEX fusions_order ON tavelin.fusions (first_download, first_position);
-CREATE TABLE tavelin.download_fusions (
-    download_id bigint NOT NULL REFERENCES tavelin.downloads (id),
-    position integer NOT NULL,
-    fusion_id bigint NOT NULL REFERENCES tavelin.fusions (id),
-    PRIMARY KEY (download_id, position)
-);
-CREATE INDEX download_fusions_fusion ON tavelin.download_fusions (fusion_id);
-CREATE TABLE tavelin.chain_heads (
-    pc_id text PRIMARY KEY,
-    seq bigint NOT NULL,
-    chain_sha256 text NOT NULL
-);
-)sql",
-};
-static_assert(std::size(kMigrations) == kServerSchemaVersion);
-
-constexpr const char* kFusionColumns =
-    "f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, "
-    "f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, f.date_iso, "
-    "f.time_key, f.number_key, f.operator_key, f.evaluation_key, d.pc_id, "
-    "(SELECT string_agg(download_id::text, ',' ORDER BY download_id) "
-    "FROM tavelin.download_fusions WHERE fusion_id = f.id)";
+// A fusion found: the first row of the same fusion, with every download
+// that brought it.
+const std::string kFusionColumns =
+    std::string(
+        "f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, "
+        "f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, f.date_iso, "
+        "f.time_key, f.number_key, f.operator_key, f.evaluation_key, d.pc_id, "
+        "(SELECT string_agg(o.download_id::text, ',' ORDER BY o.download_id, o.position) "
+        "FROM tavelin.fusions o WHERE ") +
+    kSameRows + ")";
 
 constexpr const char* kDownloadColumns =
     "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
@@ -174,8 +100,13 @@ StoredDownload ReadDownload(const pg::Result& r, int row) {
     return d;
 }
 
+ServerError ErrorFrom(const PgError& error, const std::string& what) {
+    return ServerError("company archive " + what + ": " + error.what(), error.ConnectionFailed(),
+                       error.SqlState());
+}
+
 [[noreturn]] void Fail(const PgError& error, const std::string& what) {
-    throw ServerError("company archive " + what + ": " + error.what(), error.ConnectionFailed());
+    throw ErrorFrom(error, what);
 }
 
 // A PostgreSQL array literal of hex keys (they need no quoting).
@@ -185,6 +116,27 @@ std::string KeyArray(const std::vector<std::string>& keys) {
         out += (i == 0 ? "" : ",") + keys[i];
     }
     return out + "}";
+}
+
+// A PostgreSQL array literal of texts that need no escaping (dates, hex),
+// each quoted so that an empty one is an element too.
+std::string QuotedArray(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
+    }
+    return out + "}";
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4U];
+        hex += kHex[static_cast<unsigned char>(c) & 15U];
+    }
+    return hex;
 }
 
 std::string IntArray(const std::vector<std::int64_t>& values) {
@@ -203,13 +155,14 @@ bool ServerUnreachable(const ArchiveError& error) {
 }
 
 PgArchive::PgArchive(const std::string& address, const Options& options)
-    : address_(address), pcId_(options.pcId), pcName_(options.pcName) {
+    : address_(address), pcId_(options.pcId) {
     try {
-        db_ = pg::Connection::Open(address, options.connectTimeout, options.stop);
+        db_ = pg::Connection::Open(address, options.connectTimeout, options.stop,
+                                   {options.statementTimeoutMs, options.lockTimeoutMs});
     } catch (const PgError& e) {
         Fail(e, "server " + address);
     }
-    Migrate();
+    CheckSchema();
 }
 
 PgArchive::~PgArchive() = default;
@@ -220,8 +173,8 @@ void PgArchive::Interrupt() {
 
 template <typename Work>
 auto PgArchive::Retrying(Work work) -> decltype(work()) {
-    // Two programs adding the same fusions at the same moment may deadlock or
-    // collide; the server then cancels one, which simply tries again.
+    // Two programs at the same moment may deadlock or collide; the server
+    // then cancels one, which simply tries again.
     for (int attempt = 1;; ++attempt) {
         try {
             return work();
@@ -236,58 +189,51 @@ auto PgArchive::Retrying(Work work) -> decltype(work()) {
 
 int PgArchive::SchemaVersion() {
     try {
+        pg::Result there = db_->Exec("SELECT to_regclass('tavelin.meta') IS NOT NULL");
+        if (there.Text(0, 0) != "t") {
+            return 0;
+        }
         pg::Result r = db_->Exec("SELECT value FROM tavelin.meta WHERE key = 'schema_version'");
         return r.Rows() == 0 ? 0 : static_cast<int>(r.Int(0, 0));
     } catch (const PgError& e) {
+        if (e.SqlState() == "42501") {
+            throw ServerError("the role in the address may not read the company archive on " +
+                                  address_ +
+                                  " (the administrator adds a PC with `tavelin-cli server add-pc "
+                                  "NAME`, a reader with `tavelin-cli server add-reader NAME`): " +
+                                  e.what(),
+                              false, e.SqlState());
+        }
         Fail(e, "on " + address_);
     }
 }
 
-void PgArchive::Migrate() {
-    try {
-        pg::Connection::Transaction t(*db_);
-        db_->Exec(kMigrationLock);
-        db_->Exec("CREATE SCHEMA IF NOT EXISTS tavelin");
-        db_->Exec(
-            "CREATE TABLE IF NOT EXISTS tavelin.meta (key text PRIMARY KEY, value text NOT NULL)");
-        pg::Result current =
-            db_->Exec("SELECT value FROM tavelin.meta WHERE key = 'schema_version'");
-        const int version = current.Rows() == 0 ? 0 : static_cast<int>(current.Int(0, 0));
-        if (version > kServerSchemaVersion) {
-            throw ServerError("the company archive on " + address_ +
-                                  " was set up by a newer program (schema " +
-                                  std::to_string(version) + ")",
-                              false);
-        }
-        for (int v = version; v < kServerSchemaVersion; ++v) {
-            db_->ExecScript(kMigrations[v]);
-        }
-        if (version < kServerSchemaVersion) {
-            db_->Exec(
-                "INSERT INTO tavelin.meta (key, value) VALUES ('schema_version', $1) "
-                "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                {Param(kServerSchemaVersion)});
-        }
-        t.Commit();
-    } catch (const PgError& e) {
-        Fail(e, "schema on " + address_);
+void PgArchive::CheckSchema() {
+    const int version = SchemaVersion();
+    if (version == 0) {
+        throw ServerError("the company archive on " + address_ +
+                              " is not set up: an administrator runs `tavelin-cli server init` "
+                              "with an administrator's address",
+                          false);
     }
-}
-
-void PgArchive::RegisterPc(std::string_view pcId, std::string_view name, bool rename) {
-    Retrying([&] {
-        db_->Exec(
-            "INSERT INTO tavelin.pcs (pc_id, name) VALUES ($1, $2) ON CONFLICT (pc_id) DO UPDATE "
-            "SET last_seen = now(), name = CASE WHEN $3 AND excluded.name <> '' THEN excluded.name "
-            "ELSE tavelin.pcs.name END",
-            {Param(pcId), Param(name), Param(rename ? "true" : "false")});
-        return 0;
-    });
+    if (version < pg::kServerSchemaVersion) {
+        throw ServerError("the company archive on " + address_ + " has the schema of an older " +
+                              "program (schema " + std::to_string(version) +
+                              "): an administrator migrates it with `tavelin-cli server init`",
+                          false);
+    }
+    if (version > pg::kServerSchemaVersion) {
+        throw ServerError("the company archive on " + address_ +
+                              " was set up by a newer program (schema " + std::to_string(version) +
+                              ")",
+                          false);
+    }
 }
 
 std::map<std::string, std::string> PgArchive::PcNames() {
     return Retrying([&] {
-        pg::Result r = db_->Exec("SELECT pc_id, name FROM tavelin.pcs");
+        pg::Result r = db_->Exec(
+            "SELECT pc_id, coalesce(pc_name, self_name) FROM tavelin.chain_heads ORDER BY pc_id");
         std::map<std::string, std::string> names;
         for (int i = 0; i < r.Rows(); ++i) {
             names[r.Text(i, 0)] = r.Text(i, 1);
@@ -296,170 +242,131 @@ std::map<std::string, std::string> PgArchive::PcNames() {
     });
 }
 
-std::vector<std::int64_t> PgArchive::SeqsOf(std::string_view pcId) {
+PgArchive::ServerChain PgArchive::ChainOnServer(std::string_view pcId) {
     return Retrying([&] {
-        pg::Result r = db_->Exec("SELECT seq FROM tavelin.downloads WHERE pc_id = $1 ORDER BY seq",
-                                 {Param(pcId)});
-        std::vector<std::int64_t> seqs;
-        seqs.reserve(static_cast<std::size_t>(r.Rows()));
-        for (int i = 0; i < r.Rows(); ++i) {
-            seqs.push_back(r.Int(i, 0));
+        ServerChain chain;
+        pg::Result me = db_->Exec(
+            "SELECT session_user::text, EXISTS (SELECT 1 FROM tavelin.pcs WHERE name = "
+            "session_user::text)");
+        chain.role = me.Text(0, 0);
+        chain.roleIsPc = me.Text(0, 1) == "t";
+        pg::Result head = db_->Exec(
+            "SELECT coalesce(pc_name, ''), seq, chain_sha256 FROM tavelin.chain_heads "
+            "WHERE pc_id = $1",
+            {Param(pcId)});
+        if (head.Rows() > 0) {
+            chain.known = true;
+            chain.owner = head.Text(0, 0);
+            chain.headSeq = head.Int(0, 1);
+            chain.headChain = head.Text(0, 2);
         }
-        return seqs;
+        pg::Result entries = db_->Exec(
+            "SELECT seq, uid FROM tavelin.downloads WHERE pc_id = $1 ORDER BY seq", {Param(pcId)});
+        for (int i = 0; i < entries.Rows(); ++i) {
+            chain.uids[entries.Int(i, 0)] = entries.Text(i, 1);
+        }
+        chain.known = chain.known || !chain.uids.empty();
+        return chain;
     });
 }
 
-std::int64_t PgArchive::InsertDownload(const StoredDownload& e,
-                                       const std::vector<FusionRecord>& fusions,
-                                       const std::vector<FusionIndex>& index) {
-    const DownloadFacts& f = e.facts;
-    db_->Exec(kDownloadIdLock);
-    pg::Result inserted = db_->Exec(
-        "INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, "
-        "port, "
-        "device, frame, type_line, announced, received, interface_language, program_version, "
-        "bytes, bytes_sha256, content_sha256, prev_chain_sha256, chain_sha256, note) VALUES "
-        "((SELECT coalesce(max(id), 0) + 1 FROM tavelin.downloads), "
-        "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21) "
-        "ON CONFLICT (uid) DO NOTHING RETURNING id",
-        {Param(e.uid),
-         Param(e.pcId),
-         Param(e.seq),
-         Param(KindName(f.kind)),
-         Param(EndName(f.end)),
-         Param(f.startedAt),
-         Param(f.endedAt),
-         Param::Bytes(f.port),
-         Param::Bytes(f.device),
-         Param::Bytes(f.frame),
-         Param::Bytes(f.typeLine),
-         Param(std::int64_t{f.announced}),
-         Param(std::int64_t{f.received}),
-         Param(std::int64_t{f.interfaceLanguage}),
-         Param(f.programVersion),
-         Param::Bytes(f.bytes),
-         Param(e.bytesSha256),
-         Param(e.contentSha256),
-         Param(e.prevChainSha256),
-         Param(e.chainSha256),
-         Param::Bytes(e.note)});
-    if (inserted.Rows() == 0) {
-        return 0;  // the server has it already
-    }
-    const std::int64_t id = inserted.Int(0, 0);
+std::int64_t PgArchive::StagedBytes(const StoredDownload& entry) {
+    return Retrying([&] {
+        pg::Result r = db_->Exec("SELECT tavelin.staged_length($1, $2)",
+                                 {Param(entry.pcId), Param(entry.chainSha256)});
+        return r.Int(0, 0);
+    });
+}
 
-    // New fusions in the order of their keys, so that programs adding the
-    // same fusions take their locks in the same order; a fusion that comes
-    // twice in one download is added at its first place.
-    std::vector<std::size_t> order(fusions.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return index[a].key < index[b].key; });
-    constexpr std::size_t kColumns = 28;
-    constexpr std::size_t kRowsPerInsert = 1000;
-    for (std::size_t start = 0; start < order.size(); start += kRowsPerInsert) {
-        const std::size_t end = std::min(order.size(), start + kRowsPerInsert);
-        std::string sql =
-            "INSERT INTO tavelin.fusions (fusion_key, type_line, site_id, c1, c2, c3, c4, c5, c6, "
-            "c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, line, cells_key, date_iso, time_key, "
-            "number_key, operator_key, evaluation_key, first_download, first_position) VALUES ";
-        std::vector<Param> params;
-        params.reserve((end - start) * kColumns);
-        for (std::size_t k = start; k < end; ++k) {
-            const std::size_t i = order[k];
-            const FusionRecord& r = fusions[i];
-            const FusionIndex& x = index[i];
-            sql += k == start ? "(" : ",(";
-            for (std::size_t c = 0; c < kColumns; ++c) {
-                sql += (c == 0 ? "$" : ",$") + std::to_string(params.size() + c + 1);
-            }
-            sql += ")";
-            params.emplace_back(x.key);
-            params.push_back(Param::Bytes(f.typeLine));
-            params.push_back(Param::Bytes(r.siteId));
-            for (const std::string& cell : r.cells) {
-                params.push_back(Param::Bytes(cell));
-            }
-            params.push_back(Param::Bytes(r.line));
-            params.emplace_back(x.cellsKey);
-            params.emplace_back(x.dateIso);
-            params.push_back(Param::Bytes(x.time));
-            params.push_back(Param::Bytes(x.number));
-            params.push_back(Param::Bytes(x.operatorNr));
-            params.push_back(Param::Bytes(x.evaluation));
-            params.emplace_back(id);
-            params.emplace_back(static_cast<std::int64_t>(i));
+std::int64_t PgArchive::StageBytes(const StoredDownload& entry, std::int64_t offset,
+                                   std::string_view piece) {
+    try {
+        pg::Result r = db_->Exec("SELECT tavelin.stage_bytes($1, $2, $3, $4)",
+                                 {Param(entry.pcId), Param(entry.chainSha256), Param(offset),
+                                  Param::Bytes(std::string(piece))});
+        return r.Int(0, 0);
+    } catch (const PgError& e) {
+        Fail(e, "on " + address_);
+    }
+}
+
+// ------------------------------------------------------------------ appending
+
+struct PgArchive::Appender::Impl {
+    explicit Impl(PgArchive& a) : archive(a), pipeline(*a.db_) {}
+    PgArchive& archive;
+    pg::Connection::Pipeline pipeline;
+    std::deque<std::string> uids;
+};
+
+PgArchive::Appender::Appender(PgArchive& archive) {
+    try {
+        impl_ = std::make_unique<Impl>(archive);
+    } catch (const PgError& e) {
+        Fail(e, "on " + archive.address_);
+    }
+}
+
+PgArchive::Appender::~Appender() = default;
+
+void PgArchive::Appender::Queue(const StoredDownload& entry, bool staged) {
+    try {
+        impl_->pipeline.Send(pg::kAppendDownload, pg::AppendDownloadParams(entry, staged));
+        impl_->uids.push_back(entry.uid);
+    } catch (const PgError& e) {
+        Fail(e, "on " + impl_->archive.address_);
+    }
+}
+
+std::size_t PgArchive::Appender::Waiting() const {
+    return impl_->pipeline.Waiting();
+}
+
+PgArchive::AppendAnswer PgArchive::Appender::Next() {
+    AppendAnswer answer;
+    try {
+        pg::Connection::Pipeline::Answer a = impl_->pipeline.Next();
+        answer.uid = impl_->uids.front();
+        impl_->uids.pop_front();
+        if (a.result) {
+            answer.added = a.result->Int(0, 0) > 0;
+        } else if (a.error) {
+            answer.error = a.error->what();
+            answer.sqlState = a.error->SqlState();
+            answer.connectionLost = a.error->ConnectionFailed();
         }
-        sql += " ON CONFLICT (fusion_key) DO NOTHING";
-        db_->Exec(sql, params);
+    } catch (const PgError& e) {
+        Fail(e, "on " + impl_->archive.address_);
     }
-
-    if (!fusions.empty()) {
-        std::vector<std::string> keys;
-        keys.reserve(index.size());
-        for (const FusionIndex& x : index) {
-            keys.push_back(x.key);
-        }
-        std::vector<std::int64_t> positions(fusions.size());
-        std::iota(positions.begin(), positions.end(), std::int64_t{0});
-        db_->Exec(
-            "INSERT INTO tavelin.download_fusions (download_id, position, fusion_id) "
-            "SELECT $1, u.position, f.id FROM unnest($2::bigint[], $3::text[]) AS u(position, key) "
-            "JOIN tavelin.fusions f ON f.fusion_key = u.key",
-            {Param(id), Param(IntArray(positions)), Param(KeyArray(keys))});
-    }
-
-    db_->Exec(
-        "INSERT INTO tavelin.chain_heads (pc_id, seq, chain_sha256) VALUES ($1, $2, $3) "
-        "ON CONFLICT (pc_id) DO UPDATE SET seq = excluded.seq, chain_sha256 = "
-        "excluded.chain_sha256 "
-        "WHERE excluded.seq > tavelin.chain_heads.seq",
-        {Param(e.pcId), Param(e.seq), Param(e.chainSha256)});
-    return id;
+    return answer;
 }
 
 std::int64_t PgArchive::Store(const PreparedDownload& download) {
     if (pcId_.empty()) {
         throw ServerError("the company archive stores downloads only for a PC", false);
     }
+    StoredDownload e;
+    e.pcId = pcId_;
+    e.facts = download.facts;
+    e.bytesSha256 = download.bytesSha256;
+    e.contentSha256 = download.contentSha256;
+    e.fusions = download.fusions;
+    const ServerChain chain = ChainOnServer(pcId_);
+    e.seq = chain.headSeq + 1;
+    e.prevChainSha256 = chain.headSeq > 0 ? chain.headChain : kChainStart;
+    e.chainSha256 = ChainSha256(e.prevChainSha256, e.contentSha256);
+    e.uid = pcId_ + ":" + e.chainSha256;
+    if (!Put(e)) {
+        throw ServerError("the company archive has this download already: " + e.uid, false);
+    }
     return Retrying([&] {
-        pg::Connection::Transaction t(*db_);
-        // One PC's chain grows one entry at a time.
-        db_->Exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {Param(pcId_)});
-        StoredDownload e;
-        e.pcId = pcId_;
-        e.facts = download.facts;
-        e.bytesSha256 = download.bytesSha256;
-        e.contentSha256 = download.contentSha256;
-        pg::Result head = db_->Exec(
-            "SELECT seq, chain_sha256 FROM tavelin.chain_heads WHERE pc_id = $1", {Param(pcId_)});
-        if (head.Rows() > 0) {
-            e.seq = head.Int(0, 0) + 1;
-            e.prevChainSha256 = head.Text(0, 1);
-        } else {
-            e.seq = 1;
-            e.prevChainSha256 = kChainStart;
-        }
-        e.chainSha256 = ChainSha256(e.prevChainSha256, e.contentSha256);
-        e.uid = pcId_ + ":" + e.chainSha256;
-        const std::int64_t id = InsertDownload(e, download.fusions, download.index);
-        if (id == 0) {
-            throw ServerError("the company archive has this download already: " + e.uid, false);
-        }
-        t.Commit();
-        return id;
+        pg::Result r = db_->Exec("SELECT id FROM tavelin.downloads WHERE uid = $1", {Param(e.uid)});
+        return r.Int(0, 0);
     });
 }
 
 bool PgArchive::Put(const StoredDownload& entry) {
-    std::vector<FusionIndex> index;
-    index.reserve(entry.fusions.size());
-    for (const FusionRecord& fusion : entry.fusions) {
-        index.push_back(FusionIndexOf(entry.facts.typeLine, fusion));
-    }
-    return Retrying([&] {
-        pg::Connection::Transaction t(*db_);
-        db_->Exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {Param(entry.pcId)});
+    try {
         // The same place of the same chain taken by another entry: the PC's
         // archive was replaced by an older copy. Not stored, and said so.
         pg::Result other =
@@ -468,19 +375,23 @@ bool PgArchive::Put(const StoredDownload& entry) {
         if (other.Rows() > 0 && other.Text(0, 0) != entry.uid) {
             throw ServerError("the company archive holds another download at place " +
                                   std::to_string(entry.seq) + " of the chain of PC " + entry.pcId,
-                              false);
+                              false, std::string(pg::kStateNotNext));
         }
-        const std::int64_t id = InsertDownload(entry, entry.fusions, index);
-        t.Commit();
-        return id != 0;
-    });
+        pg::Result r = db_->Exec(pg::kAppendDownload, pg::AppendDownloadParams(entry, false));
+        return r.Int(0, 0) > 0;
+    } catch (const PgError& e) {
+        Fail(e, "on " + address_);
+    }
 }
+
+// ------------------------------------------------------------------ queries
 
 std::vector<DownloadSummary> PgArchive::ListDownloads() {
     return Retrying([&] {
+        // In the order the server received them, not by each PC's clock.
         pg::Result r = db_->Exec(
             "SELECT id, uid, pc_id, kind, ended, started_at, type_line, announced, received, "
-            "bytes_sha256, note FROM tavelin.downloads ORDER BY started_at DESC, id DESC");
+            "bytes_sha256, note FROM tavelin.downloads ORDER BY received_at DESC, id DESC");
         std::vector<DownloadSummary> list;
         list.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -502,7 +413,7 @@ std::vector<DownloadSummary> PgArchive::ListDownloads() {
     });
 }
 
-std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+std::optional<StoredDownload> PgArchive::ReadEntry(std::int64_t id) {
     return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result r = db_->Exec(
             std::string("SELECT ") + kDownloadColumns + " FROM tavelin.downloads WHERE id = $1",
@@ -510,14 +421,23 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
         if (r.Rows() == 0) {
             return std::nullopt;
         }
-        StoredDownload download = ReadDownload(r, 0);
+        return ReadDownload(r, 0);
+    });
+}
+
+std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
+    std::optional<StoredDownload> download = ReadEntry(id);
+    if (!download) {
+        return std::nullopt;
+    }
+    return Retrying([&]() -> std::optional<StoredDownload> {
         pg::Result f = db_->Exec(
             "SELECT f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, "
-            "f.c12, f.c13, f.c14, f.c15, f.c16, f.line FROM tavelin.download_fusions df "
-            "JOIN tavelin.fusions f ON f.id = df.fusion_id WHERE df.download_id = $1 ORDER BY "
-            "df.position",
+            "f.c12, f.c13, f.c14, f.c15, f.c16, f.line FROM tavelin.fusions f "
+            "WHERE f.download_id = $1 ORDER BY f.position",
             {Param(id)});
-        download.fusions.reserve(static_cast<std::size_t>(f.Rows()));
+        download->fusions.clear();
+        download->fusions.reserve(static_cast<std::size_t>(f.Rows()));
         for (int i = 0; i < f.Rows(); ++i) {
             FusionRecord record;
             record.siteId = f.Bytes(i, 0);
@@ -525,7 +445,7 @@ std::optional<StoredDownload> PgArchive::ShowDownload(std::int64_t id) {
                 record.cells[static_cast<std::size_t>(c)] = f.Bytes(i, 1 + c);
             }
             record.line = f.Bytes(i, 17);
-            download.fusions.push_back(std::move(record));
+            download->fusions.push_back(std::move(record));
         }
         return download;
     });
@@ -551,12 +471,17 @@ std::vector<FusionHit> PgArchive::QueryFusions(const std::string& where,
         params.push_back(binary[i] ? Param::Bytes(values[i]) : Param(values[i]));
     }
     return Retrying([&] {
-        pg::Result r = db_->Exec(
-            std::string("SELECT ") + kFusionColumns +
-                " FROM tavelin.fusions f JOIN tavelin.downloads d ON d.id = f.first_download" +
-                (where.empty() ? "" : " WHERE " + where) +
-                " ORDER BY f.first_download, f.first_position" + tail,
-            params);
+        // Each download's own rows; the same fusion from several downloads
+        // (every value the same) once, as the first download brought it.
+        pg::Result r =
+            db_->Exec("SELECT " + kFusionColumns + " FROM (SELECT DISTINCT ON (" + kSameFusion +
+                          ") f.* FROM tavelin.fusions f" +
+                          (where.empty() ? "" : " WHERE " + where) + " ORDER BY " + kSameFusion +
+                          ", f.download_id, f.position) f"
+                          " JOIN tavelin.downloads d ON d.id = f.download_id"
+                          " ORDER BY f.download_id, f.position" +
+                          tail,
+                      params);
         std::vector<FusionHit> hits;
         hits.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -604,25 +529,150 @@ std::vector<FusionHit> PgArchive::SearchFusions(const FusionFilter& filter) {
     return QueryFusions(where, values, binary, tail);
 }
 
-std::vector<FusionHit> PgArchive::FusionsByCells(const std::vector<std::string>& cellsKeys) {
+std::vector<IndexedDownload> PgArchive::DownloadsWithCells(
+    const std::vector<std::string>& cellsKeys) {
     if (cellsKeys.empty()) {
         return {};
     }
-    return QueryFusions("f.cells_key = ANY($1::text[])", {KeyArray(cellsKeys)}, {false}, "");
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT f.cells_key, f.site_id, f.download_id FROM tavelin.fusions f "
+            "WHERE f.cells_key = ANY($1::text[])",
+            {Param(KeyArray(cellsKeys))});
+        std::vector<IndexedDownload> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back({r.Text(i, 0), r.Bytes(i, 1), r.Int(i, 2)});
+        }
+        return found;
+    });
 }
 
-std::vector<FusionHit> PgArchive::FusionsAt(std::string_view dateIso, std::string_view time,
-                                            std::string_view number) {
-    return QueryFusions("f.date_iso = $1 AND f.time_key = $2 AND f.number_key = $3",
-                        {std::string(dateIso), std::string(time), std::string(number)},
-                        {false, true, true}, "");
+std::vector<std::pair<std::size_t, std::int64_t>> PgArchive::DownloadsAt(
+    const std::vector<FusionPlace>& places) {
+    if (places.empty()) {
+        return {};
+    }
+    // The time and number are welder bytes: sent as hex, decoded there.
+    std::vector<std::string> dates;
+    std::vector<std::string> times;
+    std::vector<std::string> numbers;
+    for (const FusionPlace& place : places) {
+        dates.push_back(place.dateIso);
+        times.push_back(HexOf(place.time));
+        numbers.push_back(HexOf(place.number));
+    }
+    return Retrying([&] {
+        pg::Result r = db_->Exec(
+            "SELECT u.i, f.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
+            "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
+            "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex')",
+            {Param(QuotedArray(dates)), Param(QuotedArray(times)), Param(QuotedArray(numbers))});
+        std::vector<std::pair<std::size_t, std::int64_t>> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.emplace_back(static_cast<std::size_t>(r.Int(i, 0) - 1), r.Int(i, 1));
+        }
+        return found;
+    });
+}
+
+std::vector<std::int64_t> PgArchive::DownloadsContaining(std::string_view text,
+                                                         const std::vector<std::int64_t>& among) {
+    return Retrying([&] {
+        std::vector<Param> params = {Param::Bytes(std::string(text))};
+        std::string sql =
+            "SELECT id FROM tavelin.downloads WHERE kind IN ('table', 'period') "
+            "AND position($1::bytea in bytes) > 0";
+        if (!among.empty()) {
+            sql += " AND id = ANY($2::bigint[])";
+            params.emplace_back(IntArray(among));
+        }
+        pg::Result r = db_->Exec(sql + " ORDER BY id", params);
+        std::vector<std::int64_t> found;
+        found.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            found.push_back(r.Int(i, 0));
+        }
+        return found;
+    });
+}
+
+namespace {
+
+// The server keeps each download's fusion rows under the download itself
+// (download, place), so every row is linked exactly once, by the download
+// that produced it, and no row can lack its download. A row is named by a
+// number made of the two, for check's messages.
+constexpr const char* kRowNumber = "(f.download_id * 1000000 + f.position)";
+const std::string kDerivedColumns =
+    std::string(kRowNumber) +
+    ", f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+    "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+    "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, "
+    "f.download_id, f.position";
+
+DerivedFusion ReadDerived(const pg::Result& r, int row, int first) {
+    DerivedFusion d;
+    d.row = r.Int(row, first);
+    d.index.key = r.Text(row, first + 1);
+    d.typeLine = r.Bytes(row, first + 2);
+    d.record.siteId = r.Bytes(row, first + 3);
+    for (int c = 0; c < records::kDataColumnCount; ++c) {
+        d.record.cells[static_cast<std::size_t>(c)] = r.Bytes(row, first + 4 + c);
+    }
+    d.record.line = r.Bytes(row, first + 20);
+    d.index.cellsKey = r.Text(row, first + 21);
+    d.index.dateIso = r.Text(row, first + 22);
+    d.index.time = r.Bytes(row, first + 23);
+    d.index.number = r.Bytes(row, first + 24);
+    d.index.operatorNr = r.Bytes(row, first + 25);
+    d.index.evaluation = r.Bytes(row, first + 26);
+    d.firstDownload = r.Int(row, first + 27);
+    d.firstPosition = r.Int(row, first + 28);
+    return d;
+}
+
+}  // namespace
+
+std::vector<DerivedLink> PgArchive::LinksOf(std::int64_t download) {
+    return Retrying([&] {
+        pg::Result r =
+            db_->Exec("SELECT f.download_id, f.position, " + std::string(kRowNumber) + ", " +
+                          kDerivedColumns +
+                          " FROM tavelin.fusions f WHERE f.download_id = $1 ORDER BY f.position",
+                      {Param(download)});
+        std::vector<DerivedLink> links;
+        links.reserve(static_cast<std::size_t>(r.Rows()));
+        for (int i = 0; i < r.Rows(); ++i) {
+            DerivedLink link{r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::nullopt};
+            if (!r.IsNull(i, 3)) {
+                link.fusion = ReadDerived(r, i, 3);
+            }
+            links.push_back(std::move(link));
+        }
+        return links;
+    });
+}
+
+// Every fusion row on the server belongs to its download by key (place
+// and download together are the row's key, the download a foreign key), so
+// no row is linked to no download and no link names a download that is not
+// there.
+std::vector<DerivedFusion> PgArchive::UnlinkedFusions() {
+    return {};
+}
+
+std::vector<DerivedLink> PgArchive::StrayLinks() {
+    return {};
 }
 
 std::vector<std::string> PgArchive::ChainPcIds() {
     return Retrying([&] {
+        // A chain given to a PC before it sent anything holds no entry yet.
         pg::Result r = db_->Exec(
             "SELECT pc_id COLLATE \"C\" FROM tavelin.downloads UNION "
-            "SELECT pc_id COLLATE \"C\" FROM tavelin.chain_heads ORDER BY 1");
+            "SELECT pc_id COLLATE \"C\" FROM tavelin.chain_heads WHERE seq > 0 ORDER BY 1");
         std::vector<std::string> pcs;
         pcs.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -660,30 +710,19 @@ std::optional<ChainHead> PgArchive::ChainHeadOf(std::string_view pcId) {
     });
 }
 
-bool PgArchive::SetNote(std::int64_t id, std::string_view note) {
-    return Retrying([&] {
-        pg::Result r = db_->Exec("UPDATE tavelin.downloads SET note = $1 WHERE id = $2",
-                                 {Param::Bytes(std::string(note)), Param(id)});
-        return r.Affected() > 0;
-    });
+bool PgArchive::SetNote(std::int64_t, std::string_view) {
+    throw ServerError("notes are kept in each PC's own archive; the company archive on " +
+                          address_ + " holds a download's note as it was sent",
+                      false);
 }
 
-std::string PgArchive::StateValue(std::string_view name) {
-    return Retrying([&] {
-        pg::Result r = db_->Exec("SELECT value FROM tavelin.meta WHERE key = $1",
-                                 {Param("state:" + std::string(name))});
-        return r.Rows() == 0 ? std::string() : r.Text(0, 0);
-    });
+std::string PgArchive::StateValue(std::string_view) {
+    return {};
 }
 
-void PgArchive::SetStateValue(std::string_view name, std::string_view value) {
-    Retrying([&] {
-        db_->Exec(
-            "INSERT INTO tavelin.meta (key, value) VALUES ($1, $2) "
-            "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-            {Param("state:" + std::string(name)), Param(value)});
-        return 0;
-    });
+void PgArchive::SetStateValue(std::string_view, std::string_view) {
+    throw ServerError("the company archive on " + address_ + " keeps no values of a program",
+                      false);
 }
 
 }  // namespace tav::archive

@@ -1,13 +1,22 @@
 // A thin layer over libpq for the company archive: one connection, queries
-// with parameters only (never text pasted into SQL), results read as text,
-// transactions as a scope guard, and a connection that can be given up from
-// another thread (Interrupt) so a caller never waits longer than it chose.
+// with parameters only (never text pasted into SQL; the administrator's
+// statements that cannot take parameters quote names and texts with libpq's
+// own quoting), results read as text, transactions as a scope guard,
+// statements sent in a pipeline, and a connection that can be given up from
+// another thread (Interrupt) or by a stop flag so a caller never waits
+// longer than it chose.
+//
+// Security defaults: a TCP connection asks for TLS with the server's
+// certificate verified against the CA file libpq finds
+// (~/.postgresql/root.crt, or PGSSLROOTCERT, or sslrootcert= in the
+// address), unless the address itself names a weaker sslmode (WeakTlsMode
+// says so, for a warning); a Unix socket needs no TLS. Every statement has
+// a time-out and waits at most a lock time-out for a lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,13 +25,12 @@
 
 struct pg_conn;
 struct pg_result;
-struct pg_cancel;
 
 namespace tav::archive::pg {
 
 // An error from the server or the connection. `connection` is true when the
 // connection itself failed or was lost (the server is unreachable or went
-// away): the work can be tried again later.
+// away, or the work was given up): the work can be tried again later.
 class PgError : public std::runtime_error {
   public:
     PgError(const std::string& message, bool connection, std::string sqlState = {})
@@ -35,10 +43,12 @@ class PgError : public std::runtime_error {
     std::string sqlState_;
 };
 
-// One query parameter: text, bytes (sent as binary, for bytea) or NULL.
+// One query parameter: text, bytes (sent as binary, for bytea), an array
+// (sent as binary with its type) or NULL.
 struct Param {
     std::optional<std::string> value;
     bool binary = false;
+    unsigned type = 0;  // the parameter's type; 0: the server infers it
 
     Param() = default;  // NULL
     Param(std::string text) : value(std::move(text)) {}
@@ -52,6 +62,9 @@ struct Param {
         return p;
     }
     static Param Null() { return Param(); }
+    // bytea[] and text[] of these values, in the server's binary form.
+    static Param ByteaArray(const std::vector<std::string>& values);
+    static Param TextArray(const std::vector<std::string>& values);
 };
 
 class Result {
@@ -82,12 +95,26 @@ class Result {
 // ~/.pgpass or PGPASSWORD only). Returns an error text, "" when acceptable.
 std::string CheckServerAddress(const std::string& address);
 
+// The sslmode an address names for a TCP connection when it is weaker than
+// verify-full ("disable", "prefer", "require", ...), else "": the one case
+// where the connection is not verified by TLS and the user is told so. A
+// Unix socket address gives "".
+std::string WeakTlsMode(const std::string& address);
+
+// The time limits of every statement on a connection, in milliseconds.
+struct Limits {
+    int statementMs = 120000;
+    int lockMs = 10000;
+};
+
 class Connection {
   public:
     // Connects, waiting at most `timeoutSeconds`, and giving up early when
-    // `*stop` becomes true (set from another thread). Throws PgError.
+    // `*stop` becomes true (set from another thread); `stop` is also
+    // watched while statements run. Throws PgError.
     static std::unique_ptr<Connection> Open(const std::string& address, int timeoutSeconds,
-                                            const std::atomic<bool>* stop = nullptr);
+                                            const std::atomic<bool>* stop = nullptr,
+                                            const Limits& limits = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -99,9 +126,19 @@ class Connection {
     // migrations). Throws PgError.
     void ExecScript(const std::string& sql);
 
-    // Asks the server to cancel the statement running now; the statement then
-    // fails with a PgError. Safe to call from another thread.
+    // Gives up the statement running now and the connection with it: the
+    // thread using the connection gets a PgError within a tenth of a second
+    // and the server rolls back what was not committed. Safe to call from
+    // another thread.
     void Interrupt();
+
+    // For the administrator's statements, which take no parameters: a name
+    // as a quoted identifier, a text as a quoted literal; and a password as
+    // the SCRAM-SHA-256 verifier the server keeps (the password itself
+    // never goes to the server). Throw PgError.
+    std::string QuoteIdentifier(std::string_view name);
+    std::string QuoteLiteral(std::string_view text);
+    std::string PasswordVerifier(const std::string& password, const std::string& role);
 
     // BEGIN ... COMMIT, rolled back when the scope is left without Commit().
     class Transaction {
@@ -117,13 +154,51 @@ class Connection {
         bool done_ = false;
     };
 
+    // Statements sent one after another without waiting for each answer
+    // (libpq's pipeline mode), each in a transaction of its own; the answers
+    // come back in the order sent. Nothing else runs on the connection while
+    // a pipeline lives.
+    class Pipeline {
+      public:
+        explicit Pipeline(Connection& connection);
+        ~Pipeline();
+        Pipeline(const Pipeline&) = delete;
+        Pipeline& operator=(const Pipeline&) = delete;
+
+        void Send(const std::string& sql, const std::vector<Param>& params);
+        // Statements sent and not answered yet.
+        std::size_t Waiting() const { return waiting_; }
+        // The answer to the oldest statement not answered yet: its result,
+        // or the PgError it ended with in `error`. Throws PgError when the
+        // connection fails or is given up.
+        struct Answer {
+            std::optional<Result> result;
+            std::optional<PgError> error;
+        };
+        Answer Next();
+
+      private:
+        Connection& connection_;
+        std::size_t waiting_ = 0;
+    };
+
   private:
-    explicit Connection(pg_conn* conn);
+    explicit Connection(pg_conn* conn, const std::atomic<bool>* stop);
+    // Waits until everything sent has left, or throws PgError when the
+    // connection fails or is given up.
+    void Flush();
+    // The next result of the statement running (nullptr when it has no
+    // more), waiting for it the same way.
+    pg_result* NextResult();
     // Throws PgError unless the statement succeeded.
     void Check(const Result& result);
+    PgError ErrorOf(const Result& result);
+    [[noreturn]] void GiveUp(const char* why);
+    bool Stopped() const;
+
     pg_conn* conn_;
-    std::mutex cancelMutex_;
-    pg_cancel* cancel_ = nullptr;
+    const std::atomic<bool>* stop_;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace tav::archive::pg
