@@ -397,6 +397,13 @@ enum class Id {
     VerifySaveText,           // its button
     VerifyPrint,              // its button
     VerifyTextFilter,         // the save dialog's filter
+    // ------------------------------------------------ web portal: the grouped verify result
+    PortalVerifyColumn,     // a value's column heading
+    PortalVerifyDownloads,  // the downloads holding the fusion
+    PortalVerifyShownAs,    // a renamed site's name in the report
+    PortalVerifyRows,       // the report's rows
+    PortalVerifyRecord,     // a missing fusion's place in its download
+    PortalVerifyScopeNote,  // a viewer sees no archived value of other sites
 
     Count_
 };
