@@ -604,6 +604,15 @@ constexpr Entry kEntries[] = {
       "pobieranie.",
       "The archive is still in use; the download was kept in %1 and the next download stores "
       "it."}},
+    // ------------------------------------------------ web portal: the grouped verify result
+    {Id::PortalVerifyColumn, {"Kolumna", "Column"}},
+    {Id::PortalVerifyDownloads, {"Pobrania", "Downloads"}},
+    {Id::PortalVerifyShownAs, {"W raporcie jako", "Shown in the report as"}},
+    {Id::PortalVerifyRows, {"Wiersze", "Rows"}},
+    {Id::PortalVerifyRecord, {"Zgrzew w pobraniu", "Record in the download"}},
+    {Id::PortalVerifyScopeNote,
+     {"Wartości z archiwum są pokazywane tylko, gdy wszystkie dotyczą Twoich lokalizacji.",
+      "Archived values are shown only when all of them belong to your sites."}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

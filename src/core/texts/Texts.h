@@ -437,6 +437,13 @@ enum class Id {
     // tavelin-cli at its end with the lock still held: %1 the file the
     // download is kept in.
     ArchiveKeptInFile,
+    // ------------------------------------------------ web portal: the grouped verify result
+    PortalVerifyColumn,     // a value's column heading
+    PortalVerifyDownloads,  // the downloads holding the fusion
+    PortalVerifyShownAs,    // a renamed site's name in the report
+    PortalVerifyRows,       // the report's rows
+    PortalVerifyRecord,     // a missing fusion's place in its download
+    PortalVerifyScopeNote,  // a viewer sees no archived value of other sites
 
     Count_
 };
