@@ -243,7 +243,7 @@ constexpr Entry kEntries[] = {
     {Id::ArchiveTabFusions, {"Zgrzewy", "Fusions"}},
     {Id::ArchiveTabStats, {"Statystyka", "Statistics"}},
     {Id::ArchiveColId, {"Nr", "ID"}},
-    {Id::ArchiveColStarted, {"Początek (UTC)", "Started (UTC)"}},
+    {Id::ArchiveColStarted, {"Początek", "Started"}},
     {Id::ArchiveColKind, {"Rodzaj", "Kind"}},
     {Id::ArchiveColRecords, {"Odebrane/zapowiedziane", "Received/announced"}},
     {Id::ArchiveColEnded, {"Zakończenie", "Ended"}},

@@ -83,7 +83,7 @@ void ArchiveWindow::BuildSourceSwitch(QVBoxLayout* downloadsLayout) {
     downloads_->horizontalHeader()->moveSection(kDownloadsWelderColumn, 2);
 }
 
-void ArchiveWindow::BuildSourceFilters(QHBoxLayout* filters, QHBoxLayout* statsTop) {
+void ArchiveWindow::BuildSourceFilters(QVBoxLayout* fusionsLayout, QHBoxLayout* statsTop) {
     QWidget* page = fusions_ != nullptr ? fusions_->parentWidget() : this;
     pcFilterLabel_ = new QLabel(page);
     pcFilter_ = new QComboBox(page);
@@ -92,10 +92,15 @@ void ArchiveWindow::BuildSourceFilters(QHBoxLayout* filters, QHBoxLayout* statsT
     welderFilter_ = new QComboBox(page);
     welderFilter_->setObjectName(QStringLiteral("ArchiveWelderFilter"));
     welderFilter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A row of their own under the other filters, so that the window
+    // stays as wide as it was.
+    auto* filters = new QHBoxLayout;
     filters->addWidget(pcFilterLabel_);
     filters->addWidget(pcFilter_);
     filters->addWidget(welderFilterLabel_);
     filters->addWidget(welderFilter_);
+    filters->addStretch();
+    fusionsLayout->insertLayout(1, filters);
     acrossWelders_ = new QCheckBox(by_->parentWidget());
     acrossWelders_->setObjectName(QStringLiteral("ArchiveAcrossWelders"));
     connect(acrossWelders_, &QCheckBox::toggled, this, &ArchiveWindow::ShowStatistics);
@@ -155,6 +160,9 @@ archive::Archive& ArchiveWindow::Current() {
     fusions_->setColumnHidden(FusionsPcColumn(), !server);
     fusions_->setColumnHidden(FusionsWelderColumn(), !server);
     stats_->setColumnHidden(kStatsWelderColumn, !server);
+    // The note column takes the free width again once columns came or went.
+    downloads_->horizontalHeader()->setStretchLastSection(false);
+    downloads_->horizontalHeader()->setStretchLastSection(true);
     if (server) {
         return *company_;
     }
@@ -273,6 +281,8 @@ std::vector<archive::StatsRow> ArchiveWindow::WelderStatistics(const archive::Fu
     std::vector<archive::FusionHit> hits = Current().SearchFusions(filter);
     KeepChosenOrigin(hits);
     archive::GroupStatistics(hits, by, &total);
+    // Operators and months are never added up across welders.
+    acrossWelders_->setEnabled(by == archive::StatsBy::Site);
     const bool across = by == archive::StatsBy::Site && acrossWelders_->isChecked();
     if (across) {
         std::vector<archive::StatsRow> rows = archive::GroupStatistics(hits, by);

@@ -269,6 +269,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     for (QLineEdit* edit : {site_, from_, to_, operator_}) {
         connect(edit, &QLineEdit::returnPressed, this, &ArchiveWindow::Search);
     }
+    filters->addWidget(searchButton);
     fusions_ = new QTableWidget(0, FusionsWelderColumn() + 1, fusionsPage);
     fusions_->setObjectName(QStringLiteral("ArchiveFusions"));
     fusions_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -300,8 +301,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     auto* statsTop = new QHBoxLayout;
     statsTop->addWidget(label(Id::ArchiveBy));
     statsTop->addWidget(by_);
-    BuildSourceFilters(filters, statsTop);
-    filters->addWidget(searchButton);
+    BuildSourceFilters(fusionsLayout, statsTop);
     statsTop->addStretch();
     statsFilters_ = new QLabel(statsPage);
     statsFilters_->setObjectName(QStringLiteral("ArchiveStatsFilters"));

@@ -115,7 +115,7 @@ class ArchiveWindow final : public QDialog {
 
     // The source (ArchiveSource.cpp).
     void BuildSourceSwitch(QVBoxLayout* downloadsLayout);
-    void BuildSourceFilters(QHBoxLayout* filters, QHBoxLayout* statsTop);
+    void BuildSourceFilters(QVBoxLayout* fusionsLayout, QHBoxLayout* statsTop);
     // The archive the lists come from: the company server's when chosen
     // and reachable, else this PC's. Opens the server's on first use; a
     // server out of reach is said in words and the switch goes back to
