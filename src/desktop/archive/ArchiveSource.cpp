@@ -160,9 +160,6 @@ archive::Archive& ArchiveWindow::Current() {
     fusions_->setColumnHidden(FusionsPcColumn(), !server);
     fusions_->setColumnHidden(FusionsWelderColumn(), !server);
     stats_->setColumnHidden(kStatsWelderColumn, !server);
-    // The note column takes the free width again once columns came or went.
-    downloads_->horizontalHeader()->setStretchLastSection(false);
-    downloads_->horizontalHeader()->setStretchLastSection(true);
     if (server) {
         return *company_;
     }

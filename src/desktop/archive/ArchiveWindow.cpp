@@ -410,6 +410,9 @@ void ArchiveWindow::Refresh() {
                             Item(server ? WelderText(d.typeLine) : QString()));
     }
     downloads_->resizeColumnsToContents();
+    // The note column takes the free width again once columns came or went.
+    downloads_->horizontalHeader()->setStretchLastSection(false);
+    downloads_->horizontalHeader()->setStretchLastSection(true);
     if (!list.empty() && downloads_->currentRow() < 0) {
         downloads_->selectRow(0);
     }
