@@ -1,15 +1,18 @@
 // Tavelin: start-up. Reads the program's own options (core/settings/StartOptions.h),
-// creates the windows, opens the main window maximised and runs the event
-// loop. A failure during start-up is shown in a box; the program then ends
-// normally.
+// creates the windows, opens the main window maximised, opens a report file
+// named on the command line and runs the event loop. A failure during
+// start-up is shown in a box; the program then ends normally.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
@@ -28,6 +31,13 @@ int main(int argc, char* argv[]) {
                                     : tav::StartVersion();
         std::fputs(out.c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A file named on the command line is found from the folder the program
+    // was started in, also when --data-dir changes it.
+    std::string startFolder;
+    if (const char* here = ::getcwd(nullptr, 0)) {
+        startFolder = here;
+        std::free(const_cast<char*>(here));
     }
     // The folder to work in, before anything reads or writes config.cfg.
     std::string dataDirProblem;
@@ -69,6 +79,21 @@ int main(int argc, char* argv[]) {
                     tav::text::En(Id::DataDirUnusable1) + detail +
                         tav::text::En(Id::DataDirUnusable2) + here + QStringLiteral("."),
                     tav::MsgKind::Warning);
+            });
+        }
+        // A report named on the command line (the desktop entry's file) is
+        // opened as Open opens it, with its questions and messages.
+        std::vector<std::string> arguments;
+        for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+            arguments.push_back(QFile::encodeName(argument).toStdString());
+        }
+        const std::vector<std::string> files = tav::FileArguments(arguments);
+        if (!files.empty()) {
+            TForm1* form = windows.Form1.get();
+            const QString path =
+                QFile::decodeName(tav::FileFromFolder(files.front(), startFolder).c_str());
+            QTimer::singleShot(0, form, [form, path] {
+                form->RunCommand([form, path] { form->OpenReportFile(path); });
             });
         }
         QApplication::exec();

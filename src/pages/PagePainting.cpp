@@ -86,34 +86,42 @@ void ReportLayout::PaintPage(QPainter& painter, int index) const {
                         .Draw(painter, box);
                 }
                 break;
-            case Item::Type::Band: {
+            case Item::Type::Band:
+            case Item::Type::ContinuedBand: {
                 const QRectF band(0, item.y, width_, item.height);
                 painter.setPen(rule);
                 painter.drawRect(band);
                 painter.setPen(kBandText);
                 painter.setFont(boldBody);
-                painter.drawText(
-                    band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    report_.siteLabel + report_.rows[static_cast<std::size_t>(item.index)].site);
+                QString heading =
+                    report_.siteLabel + report_.rows[static_cast<std::size_t>(item.index)].site;
+                if (item.type == Item::Type::ContinuedBand) {
+                    heading += report_.siteContinued;
+                }
+                painter.drawText(band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                 heading);
                 break;
             }
             case Item::Type::Row: {
                 const PrintedReport::Row& row = report_.rows[static_cast<std::size_t>(item.index)];
-                if (item.index % 2 == 1) {
+                if (row.failed) {
+                    painter.fillRect(QRectF(0, item.y, width_, item.height), kFailedFill);
+                } else if (item.index % 2 == 1) {
                     painter.fillRect(QRectF(0, item.y, width_, item.height), kStripe);
                 }
-                painter.setFont(bodyFont);
                 for (std::size_t c = 0; c < kColumns; ++c) {
                     const QRectF cell(columnX_[c], item.y, columnWidth_[c], item.height);
                     painter.setPen(rule);
                     painter.drawRect(cell);
                     painter.setPen(Qt::black);
+                    const QFont& font = PrintedBold(row, c) ? boldBody : bodyFont;
+                    painter.setFont(font);
                     const QRectF box = cell.adjusted(pad, vpad, -pad, -vpad);
+                    const QString text = PrintedCell(row, c);
                     if (wrapCells_ && item.height > oneLine * 1.5) {
-                        WrappedText(row.cells[c], bodyFont, &device_, box.width())
-                            .Draw(painter, box);
+                        WrappedText(text, font, &device_, box.width()).Draw(painter, box);
                     } else {
-                        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, row.cells[c]);
+                        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
                     }
                 }
                 break;

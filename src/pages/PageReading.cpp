@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 
 #include "core/platform/Cp1250.h"
+#include "core/records/Evaluation.h"
 #include "core/reports/HtmlImport.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportFile.h"
+#include "core/texts/Texts.h"
 #include "pages/PageStyle.h"
 
 namespace tav::reports {
@@ -78,6 +80,7 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
             PlainText(headings[static_cast<std::size_t>(c)]).trimmed();
     }
     report.rows.reserve(imported.Rows.size());
+    records::EvaluationTotals totals;
     for (const records::GridRow& row : imported.Rows) {
         PrintedReport::Row printed;
         printed.site = FromBytes(row[0]);
@@ -85,6 +88,9 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
             printed.cells[static_cast<std::size_t>(c)] =
                 FromBytes(row[static_cast<std::size_t>(c) + 1]);
         }
+        const records::Evaluation evaluation = records::EvaluationOfRow(row);
+        printed.failed = records::IsFailed(evaluation);
+        totals.Add(evaluation);
         report.rows.push_back(std::move(printed));
     }
     QString legend;
@@ -92,6 +98,14 @@ std::optional<PrintedReport> PrintedReportFromBytes(std::string_view bytes, bool
         legend += FromBytes(line);
     }
     report.legendHtml = legend;
+    // The totals and the continued site's words in the document's language:
+    // Polish for the Polish document, English for every other.
+    const std::uint8_t wordsLanguage = report.polishLabels ? 0 : 1;
+    const std::string totalsText = records::TotalsText(totals, wordsLanguage);
+    report.totals = QString::fromUtf8(totalsText.data(), static_cast<qsizetype>(totalsText.size()));
+    const std::string_view continued = text::For(text::Id::SiteContinued, wordsLanguage);
+    report.siteContinued =
+        QString::fromUtf8(continued.data(), static_cast<qsizetype>(continued.size()));
     report.date = report.downloadTime;
     return report;
 }

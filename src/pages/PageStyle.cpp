@@ -26,6 +26,17 @@ QFont FixedFont(qreal points) {
     return font;
 }
 
+QString PrintedCell(const PrintedReport::Row& row, std::size_t column) {
+    if (PrintedBold(row, column)) {
+        return QString(QChar(0x2717)) + QLatin1Char(' ') + row.cells[column].trimmed();
+    }
+    return row.cells[column];
+}
+
+bool PrintedBold(const PrintedReport::Row& row, std::size_t column) {
+    return row.failed && column == static_cast<std::size_t>(kEvaluationCell);
+}
+
 WrappedText::WrappedText(const QString& text, const QFont& font, QPaintDevice* device,
                          qreal width) {
     QTextOption option(Qt::AlignHCenter);

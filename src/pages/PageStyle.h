@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/records/GridData.h"
+#include "pages/ReportPages.h"
 
 class QPaintDevice;
 class QPainter;
@@ -48,6 +49,15 @@ inline const QColor kRule(0x60, 0x70, 0x90);
 
 QFont SansFont(qreal points, bool bold = false);
 QFont FixedFont(qreal points);
+
+// A failed fusion's row: its ground, and the mark before its evaluation code.
+inline const QColor kFailedFill(0xFF, 0xD0, 0xD0);
+inline constexpr int kEvaluationCell = kColumns - 1;
+// The text a table cell shows on the page: the cell as the report holds
+// it, the evaluation code of a failed fusion marked ("✗ -"); such a code is
+// printed bold.
+QString PrintedCell(const PrintedReport::Row& row, std::size_t column);
+bool PrintedBold(const PrintedReport::Row& row, std::size_t column);
 
 // Text wrapped into `width`: at blanks, and inside a word only where the word
 // alone is wider; '\n' breaks the line. Measured and drawn by the same code,

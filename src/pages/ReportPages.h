@@ -15,8 +15,11 @@
 // 9 points, smaller down to 7 points when the columns need it, cells wrapped
 // (never clipped) when even 7 points is too wide; the heading row (headings
 // wrapped at blanks) at the top of the table on every page; each site's
-// heading band kept with its first rows; rows never split across pages; the
-// legend as a block below the last row. A text file: its lines in a
+// heading band kept with its first rows and repeated, marked as continued,
+// at the top of a page its rows go on to; rows never split across pages;
+// fusions not accepted (evaluation "-" or an error code) on a light red
+// ground with a mark before their code ("✗ -"); the legend as a block below
+// the last row, the table's totals under it. A text file: its lines in a
 // fixed-pitch font sized so that the widest line (at least 80 characters)
 // fits the width; longer lines wrap. Every page ends in a foot with the
 // document's date and "Page n of N" / "Strona n z N".
@@ -60,10 +63,16 @@ struct PrintedReport {
     struct Row {
         QString site;
         std::array<QString, records::kDataColumnCount> cells;
+        // A fusion not accepted: marked on the page.
+        bool failed = false;
     };
     std::vector<Row> rows;
     // The legend lines as the document marks them up (<b>, <br/>).
     QString legendHtml;
+    // The table's totals in the document's language, printed below the
+    // legend; the words after a site's heading on a page its rows go on to.
+    QString totals;
+    QString siteContinued;
     // Text: the file's lines.
     QStringList lines;
     // The foot of every page: the document's date and the page label's
@@ -108,7 +117,7 @@ class ReportLayout {
 
   private:
     struct Item {
-        enum class Type { Header, Headings, Band, Row, Legend, Line };
+        enum class Type { Header, Headings, Band, ContinuedBand, Row, Legend, Line };
         Type type;
         int index;  // row, band's first row, or line
         qreal y;

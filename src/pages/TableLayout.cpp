@@ -78,11 +78,16 @@ ReportLayout::TableMeasures ReportLayout::MeasureTable() const {
     std::array<QHash<QString, qreal>, kColumns> measured;
     for (std::size_t r = 0; r < rowCount; ++r) {
         for (int c = 0; c < kColumns; ++c) {
-            const QString& text = report_.rows[r].cells[static_cast<std::size_t>(c)];
+            const PrintedReport::Row& row = report_.rows[r];
+            const QString text = PrintedCell(row, static_cast<std::size_t>(c));
+            const bool bold = PrintedBold(row, static_cast<std::size_t>(c));
             auto& cache = measured[static_cast<std::size_t>(c)];
-            auto found = cache.constFind(text);
+            // A bold (marked) text is kept apart from the same plain text.
+            const QString key = bold ? QStringLiteral("\u0001") + text : text;
+            auto found = cache.constFind(key);
             if (found == cache.constEnd()) {
-                found = cache.insert(text, reference.horizontalAdvance(text));
+                found =
+                    cache.insert(key, (bold ? referenceBold : reference).horizontalAdvance(text));
             }
             m.cellWidth[r][static_cast<std::size_t>(c)] = static_cast<float>(*found);
             m.cellMax[static_cast<std::size_t>(c)] =
@@ -188,8 +193,10 @@ void ReportLayout::MeasureRowHeights(const TableMeasures& m) {
     for (std::size_t r = 0; r < rowCount; ++r) {
         for (std::size_t c = 0; c < kColumns; ++c) {
             if (m.cellWidth[r][c] * scale > columnWidth_[c] - 2 * pad) {
-                const WrappedText text(report_.rows[r].cells[c], bodyFont, &device_,
-                                       columnWidth_[c] - 2 * pad);
+                const PrintedReport::Row& row = report_.rows[r];
+                const WrappedText text(PrintedCell(row, c),
+                                       PrintedBold(row, c) ? SansFont(bodyPt_, true) : bodyFont,
+                                       &device_, columnWidth_[c] - 2 * pad);
                 rowHeights_[r] = std::max(rowHeights_[r], text.Height() + 2 * vpad);
             }
         }
@@ -218,7 +225,13 @@ qreal ReportLayout::LayOutLegend() {
     legend_->documentLayout()->setPaintDevice(&device_);
     legend_->setDocumentMargin(0);
     legend_->setDefaultFont(SansFont(bodyPt_));
-    legend_->setHtml(report_.legendHtml);
+    // The totals of the table under the legend.
+    QString html = report_.legendHtml;
+    if (!report_.totals.isEmpty()) {
+        html +=
+            QStringLiteral("<br/><b>") + report_.totals.toHtmlEscaped() + QStringLiteral("</b>");
+    }
+    legend_->setHtml(html);
     legend_->setTextWidth(width_);
     return legend_->size().height() + Pt(kLegendGapPt);
 }
@@ -233,6 +246,7 @@ void ReportLayout::PlaceRows(PageFill& fill, qreal headerHeight, qreal bottom) {
         fill.y = 0;
         fill.Add(Item::Type::Headings, 0, headingHeight_);
     };
+    const qreal continuedHeight = bandHeight;
     fill.Add(Item::Type::Header, 0, headerHeight);
     fill.Add(Item::Type::Headings, 0, headingHeight_);
     const qreal tableTop = headingHeight_;  // below the heading row on a fresh page
@@ -252,11 +266,13 @@ void ReportLayout::PlaceRows(PageFill& fill, qreal headerHeight, qreal bottom) {
             newPage();
         }
         fill.Add(Item::Type::Band, static_cast<int>(r), bandHeight);
-        // A row never splits across pages.
+        // A row never splits across pages; a site's rows that go on to
+        // the next page go on under its heading again, marked as continued.
         for (; r < end; ++r) {
             if (fill.y + rowHeights_[r] > bottom &&
                 fill.page.items.back().type == Item::Type::Row) {
                 newPage();
+                fill.Add(Item::Type::ContinuedBand, static_cast<int>(r), continuedHeight);
             }
             fill.Add(Item::Type::Row, static_cast<int>(r), rowHeights_[r]);
         }

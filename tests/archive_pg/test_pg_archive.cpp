@@ -115,7 +115,9 @@ std::string Dump(std::vector<std::pair<std::size_t, std::int64_t>> found) {
     return out.str();
 }
 
-std::string Dump(const std::vector<DerivedLink>& links) {
+// `withFirst`: with the place where each fusion row says it came first
+// (the server keeps a row per download, so there it is the link's own).
+std::string Dump(const std::vector<DerivedLink>& links, bool withFirst = true) {
     std::ostringstream out;
     for (const DerivedLink& l : links) {
         out << l.download << ' ' << l.position << ' ' << l.fusion.has_value();
@@ -124,8 +126,10 @@ std::string Dump(const std::vector<DerivedLink>& links) {
             out << ' ' << f.index.key << ' ' << f.index.cellsKey << ' ' << f.index.dateIso << ' '
                 << Hex(f.index.time) << ' ' << Hex(f.index.number) << ' ' << Hex(f.index.operatorNr)
                 << ' ' << Hex(f.index.evaluation) << ' ' << Hex(f.typeLine) << ' '
-                << Hex(f.record.siteId) << ' ' << Hex(f.record.line) << ' ' << f.firstDownload
-                << ' ' << f.firstPosition;
+                << Hex(f.record.siteId) << ' ' << Hex(f.record.line);
+            if (withFirst) {
+                out << ' ' << f.firstDownload << ' ' << f.firstPosition;
+            }
             for (const std::string& cell : f.record.cells) {
                 out << ' ' << Hex(cell);
             }
@@ -278,7 +282,11 @@ class TestPgArchive : public QObject {
         QCOMPARE(Dump(server.DownloadsAt(places)), Dump(local.DownloadsAt(places)));
         QVERIFY(!local.DownloadsAt(places).empty());
         for (std::int64_t id = 1; id <= 6; ++id) {
-            QCOMPARE(Dump(server.LinksOf(id)), Dump(local.LinksOf(id)));
+            QCOMPARE(Dump(server.LinksOf(id), false), Dump(local.LinksOf(id), false));
+            for (const DerivedLink& link : server.LinksOf(id)) {
+                QCOMPARE(link.fusion->firstDownload, id);
+                QCOMPARE(link.fusion->firstPosition, link.position);
+            }
         }
         QVERIFY(server.UnlinkedFusions().empty() && server.StrayLinks().empty());
         QCOMPARE(Dump(Statistics(server, {}, StatsBy::Month)),

@@ -7,8 +7,9 @@
 # What the window shows is read the way a user can read it, without hooks in
 # the program: window captions (xdotool getwindowname), the text of a message
 # box (selected with a triple click, read from the X selection with xclip),
-# the toolbar colour (one pixel of a screenshot, ImageMagick's import) and
-# the report file the user saves through the Save As dialog.
+# the toolbar colour and the ground of the table's rows (pixels of a
+# screenshot, ImageMagick's import) and the report file the user saves
+# through the Save As dialog.
 #
 #   e2e_desktop.sh BUILD_DIR        (starts its own xvfb-run)
 #
@@ -88,14 +89,25 @@ start_program() {
     local asan="${ASAN_OPTIONS:-}"
     asan="${asan//strict_string_checks=1/strict_string_checks=0}"
     (cd "$work/run" && ASAN_OPTIONS="$asan" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-        TAVELIN_PORTS="$work/ports" exec "$program" >"$work/program.log" 2>&1) &
+        TAVELIN_PORTS="$work/ports" exec "$program" "$@" >"$work/program.log" 2>&1) &
     prog_pid=$!
     main_window=""
     # Up to 30 s: a loaded machine (or the sanitizer build) starts slowly.
+    # The main window is the widest of the program's windows named so (a
+    # message box may come up at once, under the same title).
+    local w width widest
     for _ in $(seq 300); do
-        main_window="$(xdotool search --onlyvisible --pid "$prog_pid" --name '^Tavelin$' \
-            2>/dev/null | head -1 || true)"
-        [ -n "$main_window" ] && break
+        widest=0
+        for w in $(xdotool search --onlyvisible --pid "$prog_pid" --name 'Tavelin$' 2>/dev/null); do
+            width="$(size_of "$w")"
+            width="${width%x*}"
+            if [ "${width:-0}" -gt "$widest" ]; then
+                widest="$width"
+                main_window="$w"
+            fi
+        done
+        [ -n "$main_window" ] && [ "$widest" -gt 600 ] && break
+        main_window=""
         sleep 0.1
     done
     [ -n "$main_window" ] || { fail "the main window did not appear"; return 1; }
@@ -181,19 +193,22 @@ click_main() {
     xdotool mousemove --window "$main_window" "$1" "$2" click 1
 }
 
-# The status colour at x,y of the screen: "red", "green" or "other".
+# The status colour around x,y of the screen: "red", "green" or "other".
+# Forty pixels of the row are read and the colour more of them have counts
+# (a quarter of them at least), so the letters of the status text in
+# between do not matter.
 status_colour() {
-    local rgb
-    rgb="$(import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')"
-    set -- $rgb
-    if [ "${1:-0}" -gt 200 ] && [ "${2:-0}" -lt 60 ]; then
-        echo red
-    elif [ "${2:-0}" -gt 200 ] && [ "${1:-0}" -lt 60 ]; then
-        echo green
-    else
-        echo other
-    fi
+    import -window root -crop "40x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),]' 'NR > 1 {
+                r = $3 + 0; g = $4 + 0
+                if (r > 200 && g < 60) red++
+                else if (g > 200 && r < 60) green++
+            }
+            END {
+                if (red > green && red >= 10) print "red"
+                else if (green > red && green >= 10) print "green"
+                else print "other"
+            }'
 }
 
 # Places on the main window (the layout is fixed: menu bar, then the
@@ -388,10 +403,98 @@ case_erase_welder_gone() {
     expect_no_window 0.5 || return 1
 }
 
+# Waits until the program shows no window but the main window.
+wait_alone() {
+    for _ in $(seq "${1:-300}"); do
+        [ -z "$(other_windows)" ] && return 0
+        sleep 0.1
+    done
+    fail "a window stayed: $(for w in $(other_windows); do xdotool getwindowname "$w"; done)"
+}
+
+# How many separate runs of the failed-row ground (light red, #FFD0D0) a
+# column of the screen crosses, from just below the toolbars down to the
+# legend: one per failed row, as the rows are parted by grid lines.
+failed_row_runs() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main_window")"
+    import -window root -crop "1x$((HEIGHT - 140))+$((X + ${1:-300}))+$((Y + 80))" -depth 8 \
+        txt:- 2>/dev/null |
+        awk 'NR > 1 { red = ($0 ~ /#FFD0D0/); if (red && !was) runs++; was = red }
+             END { print runs + 0 }'
+}
+
+# Failed fusions stand out: the rows whose evaluation is "-" or an error
+# code are on a light red ground, the accepted ones are not; the saved
+# report keeps every evaluation code as the welder sent it.
+case_failed_rows_marked() {
+    cat >"$work/records.txt" <<'RECORDS'
+site 0001
+2009.03.15;07:42;1;1;A;ZKP;M 110;39.5;39.4;120;120;10;10;21;1.25;+
+2009.03.15;08:10;1;2;A;ZKP;M 110;39.5;39.4;120;118;10;10;21;1.25;-
+2009.03.15;08:40;1;3;A;ZKP;M 110;39.5;39.4;120;120;10;10;21;1.25;+
+site 0002
+2009.03.16;09:05;2;4;M;PLA;T 63;39.5;39.5;90;45;8;0;19;0.95;1
+2009.03.16;09:30;2;5;M;PLA;T 63;39.5;39.5;90;90;8;8;19;0.95;+
+2009.03.16;10:02;2;6;M;PLA;T 63;39.5;39.5;90;61;8;3;19;0.95;3
+RECORDS
+    start_welder --records "$work/records.txt" || return 1
+    start_program || return 1
+    connect || return 1
+    tools_item 3
+    wait_window >/dev/null || { fail "no wait window"; return 1; }
+    wait_alone || return 1
+    sleep 0.5
+    local runs
+    runs="$(failed_row_runs 300)"
+    [ "$runs" = 3 ] || { fail "$runs failed rows marked, not 3"; return 1; }
+    # The marks are the view's: the report holds the codes themselves.
+    save_as "$work/marked.htm" || return 1
+    [ "$(report_rows "$work/marked.htm")" = 6 ] ||
+        { fail "saved $(report_rows "$work/marked.htm") rows"; return 1; }
+    local codes
+    codes="$(grep -ao '<ocena>[^<]*</ocena>' "$work/marked.htm" |
+        sed 's/<[^>]*>//g; s/ //g' | tr '\n' ' ')"
+    [ "$codes" = "+ - + 1 + 3 " ] || { fail "evaluation codes saved: $codes"; return 1; }
+}
+
+# A report named on the command line (as the desktop entry's %f does) is
+# opened once the window is up, found from the folder the program was
+# started in although --data-dir moves it elsewhere; its failed fusions are
+# marked as a download's are. A file that cannot be read is said so.
+case_file_named_at_start() {
+    cp "$(dirname "$0")/../data/reports/report_1.htm" "$work/start report.htm"
+    start_program --data-dir="$work/elsewhere" "../start report.htm" || return 1
+    local caption=""
+    for _ in $(seq 100); do
+        caption="$(xdotool getwindowname "$main_window")"
+        [ "$caption" = "start report.htm - Tavelin" ] && break
+        sleep 0.1
+    done
+    [ "$caption" = "start report.htm - Tavelin" ] || { fail "caption: $caption"; return 1; }
+    expect_no_window 0.5 || return 1
+    local runs
+    runs="$(failed_row_runs 300)"
+    [ "$runs" = 3 ] || { fail "$runs failed rows marked, not 3"; return 1; }
+    stop_program
+
+    start_program "$work/none.htm" || return 1
+    local box text
+    box="$(wait_box)" || { fail "no message for a missing file"; return 1; }
+    text="$(box_text "$box")"
+    echo "$text" | grep -qF "Cannot read the file \"$work/none.htm\"." ||
+        { fail "not the read error: $text"; return 1; }
+    close_box "$box" || return 1
+    [ "$(xdotool getwindowname "$main_window")" = "Tavelin" ] ||
+        { fail "caption after the error: $(xdotool getwindowname "$main_window")"; return 1; }
+}
+
 run_case "clicks discarded, Cancel keeps the rows" case_cancel_keeps_rows
 run_case "cable pulled mid-download" case_lost_link_keeps_rows
 run_case "erase without an answer" case_erase_no_answer
 run_case "erase with the welder gone" case_erase_welder_gone
+run_case "failed fusions marked" case_failed_rows_marked
+run_case "a report named at start" case_file_named_at_start
 
 echo "$passed passed, $failures failed"
 [ "$failures" = 0 ]

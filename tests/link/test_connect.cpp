@@ -439,31 +439,87 @@ class TestConnect : public QObject {
         QVERIFY(fx.Form().SearchAborted);
     }
 
+    // The welder found is named by its port and type line beside the
+    // status (the status texts stay as they are): connecting to another
+    // welder names that one, the language switch relabels it, and a search
+    // that finds none forgets it.
+    void welderIsNamedOnItsPort_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("named");  // %1: the type line
+        QTest::addColumn<QString>("other");  // the same in the other language
+        QTest::newRow("English") << 1 << "Welder on COM3: %1"
+                                 << "Zgrzewarka na porcie COM3: ZT-900 PRO";
+        QTest::newRow("Polish") << 0 << "Zgrzewarka na porcie COM3: %1"
+                                << "Welder on COM3: ZT-900 PRO";
+    }
+    void welderIsNamedOnItsPort() {
+        QFETCH(int, language);
+        QFETCH(QString, named);
+        QFETCH(QString, other);
+        LinkWindow w(WelderOn(3));
+        TForm1& form = w.Form();
+        form.InterfaceLanguage = static_cast<std::uint8_t>(language);
+        auto* statusPanel = w.fx.Control<QLabel>("StatusPanel0");
+        QVERIFY(form.StatusWelder->isHidden());
+
+        w.sim.Welder().SetRawReply("TZB", "ZT-400 v1.3\r\n");
+        QVERIFY(w.Connect());
+        QVERIFY(!form.StatusWelder->isHidden());
+        QCOMPARE(form.StatusWelder->text(), named.arg("ZT-400 v1.3"));
+        QCOMPARE(statusPanel->toolTip(), named.arg("ZT-400 v1.3"));
+        QCOMPARE(form.StatusPanelText(0),
+                 language == 1 ? QStringLiteral("Welder connected...")
+                               : QStringLiteral(" Zgrzewarka pod\u0142\u0105czona..."));
+
+        w.sim.Welder().SetRawReply("TZB", "ZT-900 PRO\r\n");
+        QVERIFY(w.Connect());
+        QCOMPARE(form.StatusWelder->text(), named.arg("ZT-900 PRO"));
+
+        form.InterfaceLanguage = static_cast<std::uint8_t>(1 - language);
+        form.ApplyInterfaceLanguage();
+        QCOMPARE(form.StatusWelder->text(), other);
+
+        w.sim.Welder().SetRawReply("TZA", "ZGRA\r\n");  // no welder any more
+        w.onPort = [&](const QString& port) {
+            if (port == QLatin1String("COM20?")) {
+                w.Search()->close();
+            }
+        };
+        QVERIFY(!w.Connect());
+        QVERIFY(form.StatusWelder->isHidden());
+        QCOMPARE(statusPanel->toolTip(), QString());
+    }
+
   private:
     std::unique_ptr<JumpClock> clock_;
 
-    // Ports that exist but are refused to us are named with the fix right
-    // after the first pass without a welder: COM2 held by another program,
-    // COM4 a device the user may not open. The next pass with the same
-    // ports says nothing new (the 10 s rhythm holds again).
+    // Ports that exist but are refused to us are named with the fix once
+    // per search, right after the first pass without a welder and before
+    // anything else: COM2 held by another program, COM4 a device the user
+    // may not open. The next pass with the same ports says nothing of them,
+    // nor does closing the search window; the not-responding message comes
+    // alone, 10 s later.
     void refusedPortsAreNamed_data() {
         QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("notResponding");
         QTest::addColumn<QString>("inUse");
         QTest::addColumn<QString>("denied");
-        QTest::newRow("English") << 1 << kNotRespondingEn
+        QTest::newRow("English") << 1 << "These serial ports cannot be opened:" << kNotRespondingEn
                                  << QStringLiteral(" is used by another program.")
                                  << QStringLiteral(
                                         ": permission denied. Add your user to the "
                                         "'dialout' group and log in again.");
         QTest::newRow("Polish")
-            << 0 << kNotRespondingPl << QStringLiteral(" jest u\u017Cywany przez inny program.")
+            << 0 << QStringLiteral("Nie mo\u017Cna otworzy\u0107 tych port\u00F3w szeregowych:")
+            << kNotRespondingPl << QStringLiteral(" jest u\u017Cywany przez inny program.")
             << QStringLiteral(
                    ": brak uprawnie\u0144. Dodaj swojego u\u017Cytkownika do grupy "
                    "'dialout' i zaloguj si\u0119 ponownie.");
     }
     void refusedPortsAreNamed() {
         QFETCH(int, language);
+        QFETCH(QString, heading);
         QFETCH(QString, notResponding);
         QFETCH(QString, inUse);
         QFETCH(QString, denied);
@@ -484,8 +540,12 @@ class TestConnect : public QObject {
         form.InterfaceLanguage = static_cast<std::uint8_t>(language);
         int passes = 0;
         w.onPort = [&](const QString& port) {
-            if (port == QLatin1String("COM20?") && ++passes == 2) {
+            if (port == QLatin1String("COM20?") && ++passes == 3) {
                 w.Search()->close();
+            }
+            // The second pass ends more than 10 s after the first.
+            if (port == QLatin1String("COM20?") && passes == 2) {
+                clock_->Jump(10001);
             }
         };
 
@@ -499,12 +559,13 @@ class TestConnect : public QObject {
             QSKIP("root without the means to give up its permission override");
         }
 
-        QCOMPARE(passes, 2);
-        const QString expected = notResponding + QStringLiteral("\n\nCOM2 (") + device(2) +
-                                 QStringLiteral(")") + inUse + QStringLiteral("\nCOM4 (") +
-                                 device(4) + QStringLiteral(")") + denied;
-        QCOMPARE(w.Platform().MessageTexts(), QStringList{expected});
+        QCOMPARE(passes, 3);
+        const QString refused = heading + QStringLiteral("\n\nCOM2 (") + device(2) +
+                                QStringLiteral(")") + inUse + QStringLiteral("\nCOM4 (") +
+                                device(4) + QStringLiteral(")") + denied;
+        QCOMPARE(w.Platform().MessageTexts(), (QStringList{refused, notResponding}));
         QCOMPARE(w.Platform().Messages()[0].kind, tav::MsgKind::Error);
+        QCOMPARE(w.Platform().Messages()[1].kind, tav::MsgKind::Error);
         // COM5 opened: the search still shows the last port's red status.
         QVERIFY(!form.Port.IsOpen());
         QVERIFY(other.IsOpen());

@@ -122,7 +122,9 @@ fi
 # start. The folder is made before the window, so the program is stopped as
 # soon as it is there.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-read -r -a cmd <<<"$exec_line"
+# Started from the menu, with no file: the file's field code goes.
+[[ "$exec_line" == *" %f" ]] || fail "Exec does not take a file (%f): $exec_line"
+read -r -a cmd <<<"${exec_line% %f}"
 [ "${cmd[0]}" = tavelin ] || fail "Exec runs ${cmd[0]}"
 data="$work/xdg-data"
 (cd /; XDG_DATA_HOME="$data" QT_QPA_PLATFORM=offscreen exec "$root/usr/bin/${cmd[@]}") \

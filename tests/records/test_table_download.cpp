@@ -3,6 +3,7 @@
 // (records, count mismatch, no records, no data line, a welder falling
 // silent, a hang-up) and what the window shows afterwards.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,7 +19,9 @@
 #include "LineSamples.h"
 #include "TableRig.h"
 #include "core/records/ColumnModel.h"
+#include "core/records/Evaluation.h"
 #include "core/records/LineClassifier.h"
+#include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/table/GridModel.h"
@@ -78,6 +81,7 @@ class TestTableDownload : public QObject {
     void cancelKeepsRows_data();
     void cancelKeepsRows();
     void changedTableSavedFirst();
+    void keysRunTheWelderCommands();
 };
 
 void TestTableDownload::allRecords_data() {
@@ -460,6 +464,54 @@ void TestTableDownload::changedTableSavedFirst() {
     QCOMPARE(Cell(form, 1, 1).trimmed(),
              FromCp1250(rig.sim.Welder().Records().front().fields[tav::sim::kDate]));
     QVERIFY(form.DataModified);
+}
+
+// The welder's commands from the keyboard: Ctrl+Shift+T all records into
+// the table (with the table's totals in the status bar), Ctrl+Shift+P the
+// period's date dialog, Ctrl+Shift+X all fusions as text.
+void TestTableDownload::keysRunTheWelderCommands() {
+    WelderRig rig;
+    TForm1& form = rig.Form();
+    rig.fx.Show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The window active again, as the desktop makes it once a wait window
+    // has gone (the offscreen platform leaves no window active), and the
+    // keys pressed.
+    const auto press = [&form](Qt::Key key) {
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, key, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    press(Qt::Key_T);
+    QCOMPARE(form.RecordsParsed, 20);
+    QVERIFY(Shown(form.Grid));
+    tav::records::EvaluationTotals expected;
+    for (const auto& record : rig.sim.Welder().Records()) {
+        expected.Add(tav::records::EvaluationOfCode(record.fields[tav::sim::kEvaluation]));
+    }
+    QCOMPARE(form.GridModel->Totals(), expected);
+    QVERIFY(!form.StatusTotals->isHidden());
+    QCOMPARE(form.StatusTotals->text(),
+             QString::fromStdString(tav::records::TotalsText(expected, 1)));
+
+    TForm2* dates = form.Others().Form2;
+    bool dialogShown = false;
+    tav::test::WhenShown(dates, [&] {
+        dialogShown = true;
+        dates->SpeedButton2Click();
+    });
+    press(Qt::Key_P);
+    QVERIFY2(dialogShown, qPrintable(rig.Platform().MessageTexts().join('|')));
+    QCOMPARE(form.GridCells.RowCount(), 21);
+
+    rig.Platform().QueueAnswer(tav::Answer::No);  // the table is not saved first
+    press(Qt::Key_X);
+    QVERIFY(Shown(form.Pulpit));
+    QVERIFY(!form.Pulpit->document()->isEmpty());
+    QVERIFY(form.StatusTotals->isHidden());
+    VerifyCommandOver(rig);
 }
 
 QTEST_MAIN(TestTableDownload)

@@ -262,9 +262,16 @@ void TestTableWindow::deleteRows() {
     fx.Platform().QueueAnswer(tav::Answer::Yes);
     form.Usuzaznaczonezgrzewy1Click();
 
-    QCOMPARE(fx.Platform().MessageTexts(), QStringList{"Do you want to remove selected items?"});
-    QCOMPARE(fx.Platform().Messages()[0].buttons, unsigned{tav::kBtnYes | tav::kBtnNo});
+    // The question names how many rows go; No is its default.
+    QCOMPARE(
+        fx.Platform().MessageTexts(),
+        QStringList{QStringLiteral("Do you want to remove selected items?\n\nRows selected: %1")
+                        .arg(bottom - top + 1)});
+    QCOMPARE(fx.Platform().Messages()[0].buttons,
+             unsigned{tav::kBtnYes | tav::kBtnNo | tav::kBtnDefaultNo});
     QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Confirmation);
+    // The rows that moved up are not selected in their place.
+    QVERIFY(!form.Grid->selectionModel()->hasSelection());
     QVERIFY(form.DataModified);
     QCOMPARE(form.GridCells.RowCount(), static_cast<int>(left.size()) + 1);
     QCOMPARE(form.GridModel->rowCount(), static_cast<int>(left.size()));
@@ -288,7 +295,10 @@ void TestTableWindow::deleteRefusedOrNothingToDelete() {
     SelectRows(form, 2, 3);
     fx.Platform().QueueAnswer(tav::Answer::No);
     form.Usuzaznaczonezgrzewy1Click();
-    QCOMPARE(fx.Platform().MessageTexts(), QStringList{"Usunąć zaznaczone zgrzewy?"});
+    QCOMPARE(fx.Platform().MessageTexts(),
+             QStringList{"Usunąć zaznaczone zgrzewy?\n\nZaznaczone wiersze: 2"});
+    // Nothing deleted: the selection stays.
+    QVERIFY(form.Grid->selectionModel()->hasSelection());
     QVERIFY(form.DataModified);
     QCOMPARE(form.GridCells.RowCount(), 6);
     QCOMPARE(Cell(form, 1, 2), QStringLiteral("R2"));

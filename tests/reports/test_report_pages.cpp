@@ -78,17 +78,33 @@ class ReportPagesTest : public QObject {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("headingLine");  // the heading row's first line
         QTest::addColumn<QString>("legend");
-        QTest::addColumn<QString>("label");  // %1 page, %2 pages
+        QTest::addColumn<QString>("label");      // %1 page, %2 pages
+        QTest::addColumn<QString>("continued");  // after a site's heading on the next page
+        QTest::addColumn<QString>("totals");     // below the legend
         const QString pl = QStringLiteral("Data\\s+Godzina\\s+Nr\\s+Nr\\s+Producent");
         const QString en = QStringLiteral("Fusion\\s+Fusion\\s+Operator\\s+Fusion");
-        QTest::newRow("1 row, Polish") << 1 << 0 << pl << "LEGENDA:"
-                                       << "Strona %1 z %2";
-        QTest::newRow("40 rows, English") << 40 << 1 << en << "LEGEND:"
-                                          << "Page %1 of %2";
-        QTest::newRow("41 rows, Polish") << 41 << 0 << pl << "LEGENDA:"
-                                         << "Strona %1 z %2";
-        QTest::newRow("500 rows, English") << 500 << 1 << en << "LEGEND:"
-                                           << "Page %1 of %2";
+        // Every numbered cell is an unknown evaluation code: every row an
+        // error.
+        QTest::newRow("1 row, Polish")
+            << 1 << 0 << pl << "LEGENDA:"
+            << "Strona %1 z %2"
+            << "(cd.)"
+            << "Zgrzewy: 1 (zaakceptowane: 0, niezaakceptowane: 0, z błędem: 1)";
+        QTest::newRow("40 rows, English")
+            << 40 << 1 << en << "LEGEND:"
+            << "Page %1 of %2"
+            << "(cont.)"
+            << "40 fusions: 0 accepted, 0 not accepted, 40 with errors";
+        QTest::newRow("41 rows, Polish")
+            << 41 << 0 << pl << "LEGENDA:"
+            << "Strona %1 z %2"
+            << "(cd.)"
+            << "Zgrzewy: 41 (zaakceptowane: 0, niezaakceptowane: 0, z błędem: 41)";
+        QTest::newRow("500 rows, English")
+            << 500 << 1 << en << "LEGEND:"
+            << "Page %1 of %2"
+            << "(cont.)"
+            << "500 fusions: 0 accepted, 0 not accepted, 500 with errors";
     }
 
     void tablePages() {
@@ -97,6 +113,8 @@ class ReportPagesTest : public QObject {
         QFETCH(QString, headingLine);
         QFETCH(QString, legend);
         QFETCH(QString, label);
+        QFETCH(QString, continued);
+        QFETCH(QString, totals);
         QTemporaryDir dir;
         tav::records::GridData grid;
         FillNumberedTable(grid, rows, 7);
@@ -165,6 +183,29 @@ class ReportPagesTest : public QObject {
         const QString& last = texts.last();
         QVERIFY(last.indexOf(legend) > last.indexOf(QStringLiteral("r%1c16").arg(rows)));
         QCOMPARE(all.count(legend), 1);
+        // The totals below the legend.
+        QVERIFY2(last.indexOf(totals) > last.indexOf(legend), qPrintable(last.right(300)));
+        // A page whose first row goes on with the site of the page before
+        // repeats the site's heading, marked as continued; no other does.
+        int continuations = 0;
+        for (int p = 1; p < pages; ++p) {
+            int first = rows + 1;
+            for (const auto& [r, page] : rowPage) {
+                if (page == p) {
+                    first = std::min(first, r);
+                }
+            }
+            QVERIFY(first <= rows);
+            const bool goesOn = first > 1 && (first - 1) / 7 == (first - 2) / 7;
+            const QString band = QStringLiteral(": S%1 %2").arg((first - 1) / 7).arg(continued);
+            QVERIFY2(texts[p].contains(band) == goesOn,
+                     qPrintable(QStringLiteral("page %1, row %2").arg(p + 1).arg(first)));
+            continuations += goesOn ? 1 : 0;
+        }
+        QCOMPARE(int(all.count(continued)), continuations);
+        if (rows == 500) {
+            QVERIFY(continuations > 0);
+        }
         // Page 1 carries the header block with the Polish letters intact.
         QVERIFY(texts[0].contains(QStringLiteral("Zakład Łódź Żółć")));
         QVERIFY(texts[0].contains(QStringLiteral("ZT-400 v1.3")));
@@ -204,6 +245,49 @@ class ReportPagesTest : public QObject {
             QVERIFY(Words(text).contains(QStringLiteral("r3c%1").arg(c)));
             QVERIFY(Words(text).contains(QStringLiteral("r1c%1").arg(c)));
         }
+    }
+
+    // Fusions not accepted ("-", the error codes) are marked on the page
+    // with a mark before their code, the accepted one is not; the cells stay
+    // as the report holds them; the totals come below the legend in the
+    // document's language.
+    void failedFusionsMarked_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("Polish")
+            << 0 << "Zgrzewy: 4 (zaakceptowane: 1, niezaakceptowane: 1, z błędem: 2)";
+        QTest::newRow("English") << 1 << "4 fusions: 1 accepted, 1 not accepted, 2 with errors";
+        QTest::newRow("Czech") << 2 << "4 fusions: 1 accepted, 1 not accepted, 2 with errors";
+    }
+    void failedFusionsMarked() {
+        QFETCH(int, language);
+        QFETCH(QString, totals);
+        QTemporaryDir dir;
+        tav::records::GridData grid;
+        FillReportFixture(grid);
+        const std::string html = tav::reports::WriteHtmlReport(FixtureSnapshot(grid, language));
+        const auto report = tav::reports::PrintedReportFromBytes(html, true, 1);
+        QVERIFY(report);
+        QCOMPARE(int(report->rows.size()), 4);
+        const bool failed[] = {false, true, true, true};
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(report->rows[static_cast<std::size_t>(r)].failed, failed[r]);
+        }
+        QCOMPARE(report->totals, totals);
+
+        const QString pdf = RenderFile(dir, QStringLiteral("marked.htm"), html);
+        QVERIFY(!pdf.isEmpty());
+        const QString text = PdfPageTexts(pdf).join(QString());
+        const QString mark(QChar(0x2717));
+        QCOMPARE(int(text.count(mark)), 3);
+        for (const char* code : {"-", "3", "1"}) {
+            const QRegularExpression marked(
+                mark + QStringLiteral("\\s*") +
+                    QRegularExpression::escape(QString::fromLatin1(code)) + QStringLiteral("\\s*$"),
+                QRegularExpression::MultilineOption);
+            QVERIFY2(text.contains(marked), code);
+        }
+        QVERIFY(text.indexOf(totals) > text.lastIndexOf(QStringLiteral("kolano 90")));
     }
 
     // A text report prints its lines in a fixed-pitch font, every line

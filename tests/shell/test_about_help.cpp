@@ -128,7 +128,10 @@ void TestAboutHelp::versionLabelsFollowTheLanguageAtEachShowing() {
         box.show();
         QCOMPARE(box.Version->text(), captions[i]);
         QCOMPARE(box.Label2->text(), QString("3.2"));
-        QCOMPARE(box.windowTitle(), QString("O programie"));
+        // The title in the language of the version label.
+        QCOMPARE(box.windowTitle(), captions[i] == QStringLiteral("Wersja:")
+                                        ? QStringLiteral("O programie")
+                                        : QStringLiteral("About"));
         box.hide();
     }
 }
@@ -227,7 +230,9 @@ void TestAboutHelp::helpWindowSettings() {
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QScrollArea* box = ScrollBoxOf(help.get());
-    QCOMPARE(box->widget()->size(), page);
+    // The page of the design's size, longer where the manual needs it.
+    QCOMPARE(box->widget()->width(), page.width());
+    QVERIFY(box->widget()->height() >= page.height());
     QCOMPARE(box->verticalScrollBar()->hasTracking(), tracking);
     QCOMPARE(box->horizontalScrollBar()->hasTracking(), tracking);
     // Light yellow, colour value 14024191 read as blue-green-red.
@@ -266,8 +271,18 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
     QTest::newRow("Polish")
         << "polish"
         << QStringList{FromUtf8("Podłączenie zgrzewarki do komputera"),
-                       FromUtf8("Rozpoczęcie pracy"), FromUtf8("Tabele"),
-                       FromUtf8("Operacje na tabelach"), FromUtf8("Dane w postaci tekstowej")}
+                       FromUtf8("Rozpoczęcie pracy"),
+                       FromUtf8("Tabele"),
+                       FromUtf8("Operacje na tabelach"),
+                       FromUtf8("Dane w postaci tekstowej"),
+                       FromUtf8("Zgrzewy nieprawidłowe"),
+                       FromUtf8("Archiwum zgrzewów"),
+                       FromUtf8("Sprawdzanie raportu"),
+                       FromUtf8("Serwer firmowy"),
+                       FromUtf8("Eksport do PDF i do arkusza kalkulacyjnego"),
+                       FromUtf8("Pobieranie tylko nowych zgrzewów"),
+                       FromUtf8("Ochrona przed skasowaniem jedynej kopii"),
+                       FromUtf8("Skróty klawiszowe")}
         << QStringList{FromUtf8("Pomoc programu Tavelin"),
                        FromUtf8("Konwerter USB-RS232"),
                        FromUtf8("Kabel RS-232"),
@@ -281,11 +296,29 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
                        FromUtf8("Skasuj całą zawartość pamięci"),
                        FromUtf8("Znajdź i zastąp nazwę lokalizacji zgrzewu"),
                        FromUtf8("Tryb ręcznej edycji tabeli"),
-                       FromUtf8("Usuwanie zgrzewów (wierszy tabeli)")};
+                       FromUtf8("Usuwanie zgrzewów (wierszy tabeli)"),
+                       "Ctrl+Shift+C",
+                       FromUtf8("Połącz się ze zgrzewarką"),
+                       "Ctrl+Shift+T",
+                       "Ctrl+Shift+P",
+                       "Ctrl+Shift+X",
+                       "Ctrl+Shift+N",
+                       "Ctrl+Shift+A"};
     QTest::newRow("English")
         << "english"
-        << QStringList{"Connecting welder to a PC computer", "Staring the work", "Tables",
-                       "Performing operations on tables", "Fusion data as text"}
+        << QStringList{"Connecting welder to a PC computer",
+                       "Staring the work",
+                       "Tables",
+                       "Performing operations on tables",
+                       "Fusion data as text",
+                       "Failed fusions",
+                       "The fusion archive",
+                       "Verifying a report",
+                       "The company server",
+                       "Exporting to PDF and to a spreadsheet",
+                       "Downloading only the new records",
+                       "Erasing never destroys the only copy",
+                       "Keyboard shortcuts"}
         << QStringList{"Tavelin Help",
                        "USB-RS232 Converter",
                        "RS-232 Cable",
@@ -299,7 +332,14 @@ void TestAboutHelp::manualHasItsHeadingsAndCaptions_data() {
                        "Clear memory",
                        "Find and replace construction site ID",
                        "Manual table editing mode",
-                       "Deleting fusion data"};
+                       "Deleting fusion data",
+                       "Ctrl+Shift+C",
+                       "Connect to the welder",
+                       "Ctrl+Shift+T",
+                       "Ctrl+Shift+P",
+                       "Ctrl+Shift+X",
+                       "Ctrl+Shift+N",
+                       "Ctrl+Shift+A"};
 }
 
 void TestAboutHelp::manualHasItsHeadingsAndCaptions() {

@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -168,6 +170,7 @@ void TestDesktop::shortcutRunsItsCommandOnlyWhenAvailable_data() {
     row("Ctrl+S saves the text", View::Text, false, ctrlS, "save", true);
     row("Ctrl+S not with nothing shown", View::Empty, false, ctrlS, "save", false);
     row("Ctrl+P prints the text", View::Text, false, ctrlP, "print", true);
+    row("Ctrl+P not with nothing shown", View::Empty, false, ctrlP, "print", false);
     row("Ctrl+F finds in the text", View::Text, false, ctrlF, "find", true);
     row("Ctrl+F not in the table", View::Table, false, ctrlF, "find", false);
     row("Ctrl+F not once the text is cleared", View::EmptyAfterText, false, ctrlF, "find", false);
@@ -255,8 +258,9 @@ void TestDesktop::shortcutRunsItsCommandOnlyWhenAvailable() {
     } else if (command == "editing") {
         ran = form.TableEditMode;
     } else if (command == "delete" || command == "deleteInBox") {
-        ran = platform.MessageTexts().contains(
-            QStringLiteral("Do you want to remove selected items?"));
+        ran = !platform.MessageTexts().isEmpty() &&
+              platform.MessageTexts().front().startsWith(
+                  QStringLiteral("Do you want to remove selected items?"));
         if (command == "deleteInBox") {
             QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("irma"));
         }
@@ -336,11 +340,36 @@ void TestDesktop::menusShowTheShortcuts() {
         {form.Kopiuj2, "Ctrl+C"},
         {form.w1, "Ctrl+E"},
         {form.Usuzaznaczonezgrzewy1, "Del"},
+        // The welder's commands and the archive, on Ctrl+Shift.
+        {form.Poczsizezgrzewark1, "Ctrl+Shift+C"},
+        {form.N31, "Ctrl+Shift+T"},
+        {form.N21, "Ctrl+Shift+P"},
+        {form.N11, "Ctrl+Shift+X"},
+        {fx.Control<QAction>("Archiwum1"), "Ctrl+Shift+A"},
     };
     for (const auto& e : expected) {
         QCOMPARE(e.action->shortcut().toString(QKeySequence::PortableText),
                  QString::fromLatin1(e.keys));
     }
+    // No key of the menu bar's items runs two commands.
+    QMap<QString, QString> owner;
+    std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& items) {
+        for (QAction* item : items) {
+            if (item->menu() != nullptr) {
+                collect(item->menu()->actions());
+            }
+            const QString keys = item->shortcut().toString(QKeySequence::PortableText);
+            if (keys.isEmpty()) {
+                continue;
+            }
+            QVERIFY2(!owner.contains(keys),
+                     qPrintable(keys + QStringLiteral(": ") + owner.value(keys) +
+                                QStringLiteral(", ") + item->objectName()));
+            owner.insert(keys, item->objectName());
+        }
+    };
+    collect(form.MainMenu1->actions());
+    QCOMPARE(owner.size(), 17);
 }
 
 // ------------------------------------------------------------ Qt's texts

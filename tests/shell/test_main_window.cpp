@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -58,6 +59,11 @@ QStringList EntryNames(const QMenu* menu) {
         names << action->objectName();
     }
     return names;
+}
+
+// A caption as the user reads it: without the '&' that marks its mnemonic.
+QString NoMnemonic(QString text) {
+    return text.remove(QLatin1Char('&'));
 }
 
 QStringList EntryTexts(const QMenu* menu) {
@@ -208,6 +214,7 @@ class TestMainWindow : public QObject {
     // ------------------------------------------------------------ controls
     void everyControlExistsInItsPlace();
     void everyLanguageTextReachesItsControl();
+    void menuBarEntriesHaveMnemonics();
     void viewModesSetEveryControlOfTheirTable_data();
     void viewModesSetEveryControlOfTheirTable();
     void tableFillsTheClientArea();
@@ -217,8 +224,8 @@ class TestMainWindow : public QObject {
     // ------------------------------------------------------------ languages
     void switchingLanguageRemindsOnceInTheNewLanguage();
     void toolsMenuReadsAsTheButtonHints();
-    void contextMenusAndCompanyLabelStayPolish();
-    void languageSwitchKeepsTheConnectionPanelOfAnOpenPort();
+    void contextMenusStayPolishTheCompanyLabelFollows();
+    void languageSwitchRelabelsTheConnectionPanelOfAnOpenPort();
     void messagesFollowTheInterfaceLanguage_data();
     void messagesFollowTheInterfaceLanguage();
 
@@ -270,7 +277,7 @@ void TestMainWindow::startsInEnglishWithoutAUsableConfig() {
     QCOMPARE(form.ComboBox1->currentText(), company);
     QCOMPARE(form.ComboBox1->count(), company.isEmpty() ? 0 : 1);
     QCOMPARE(form.SpeedButton1->toolTip(), QStringLiteral("Clear screen"));
-    QCOMPARE(form.Plik1->title(), QStringLiteral("File"));
+    QCOMPARE(NoMnemonic(form.Plik1->title()), QStringLiteral("File"));
     QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              tav::FromCp1250(tav::records::ColumnHeadings()[1][0]));
     QCOMPARE(form.StatusPanelText(0), QString());
@@ -308,7 +315,7 @@ void TestMainWindow::startsInPolishWithTheStoredCompanyName() {
     QCOMPARE(Foreground(form.Label1), tav::colors::clBlack());
     QCOMPARE(Background(form.Label1), tav::colors::clRed());
     QCOMPARE(form.SpeedButton1->toolTip(), FromUtf8("Wyczyść ekran"));
-    QCOMPARE(form.Plik1->title(), QStringLiteral("Plik"));
+    QCOMPARE(NoMnemonic(form.Plik1->title()), QStringLiteral("Plik"));
     QCOMPARE(form.GridModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              tav::FromCp1250(tav::records::ColumnHeadings()[0][0]));
     QVERIFY(fx.Platform().Messages().empty());
@@ -447,9 +454,32 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     }
     QVERIFY(form.Poczsizezgrzewark1->menu() == nullptr);
 
-    // The status bar's two panels.
-    QCOMPARE(fx.Control<QWidget>("StatusPanel0")->width(), 400);
-    QCOMPARE(fx.Control<QWidget>("StatusPanel1")->width(), 500);
+    // The status bar's two panels, as wide as designed while the window
+    // has room for them and the totals beside them; narrower, down to
+    // their text, in a narrow window, where the totals stay whole.
+    auto* panel0 = fx.Control<QLabel>("StatusPanel0");
+    auto* panel1 = fx.Control<QLabel>("StatusPanel1");
+    form.EnterTableView(true);
+    form.resize(1500, 600);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(panel0->width(), 400);
+    QCOMPARE(panel1->width(), 500);
+    QVERIFY(!form.StatusTotals->isHidden());
+    form.SetStatusPanelText(1, QStringLiteral("ZT-400 v1.3"));
+    form.resize(900, 600);
+    QTRY_VERIFY(panel1->width() < 500);
+    QVERIFY(panel0->width() < 400);
+    QVERIFY(panel1->width() >= panel1->minimumSizeHint().width());
+    QCOMPARE(form.StatusTotals->width(), form.StatusTotals->sizeHint().width());
+    // The connected welder's panel stays whole too, in the longer Polish
+    // words; the two panels give way.
+    form.InterfaceLanguage = 0;
+    form.ApplyInterfaceLanguage();
+    form.ShowConnectedWelder("COM3", "Welder ZT-400 v2.1");
+    QTRY_COMPARE(form.StatusWelder->width(), form.StatusWelder->sizeHint().width());
+    QCOMPARE(form.StatusTotals->width(), form.StatusTotals->sizeHint().width());
+    QVERIFY(panel0->width() > 0 && panel1->width() > 0);
 }
 
 void TestMainWindow::everyLanguageTextReachesItsControl() {
@@ -472,9 +502,9 @@ void TestMainWindow::everyLanguageTextReachesItsControl() {
                     QVERIFY2(widget != nullptr, qPrintable(name));
                     shown = widget->toolTip();
                 } else if (auto* menu = qobject_cast<QMenu*>(target)) {
-                    shown = menu->title();
+                    shown = NoMnemonic(menu->title());
                 } else if (auto* action = qobject_cast<QAction*>(target)) {
-                    shown = action->text();
+                    shown = NoMnemonic(action->text());
                 } else if (auto* label = qobject_cast<QLabel*>(target)) {
                     shown = label->text();
                 } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
@@ -499,15 +529,45 @@ void TestMainWindow::everyLanguageTextReachesItsControl() {
                             "Fusion  not accepted by the user."));
     QCOMPARE(form.Edit2->toolTip(),
              QStringLiteral("Period of time of the data downloaded form the welder"));
-    QCOMPARE(form.Poczsizezgrzewark1->text(), QStringLiteral("Connect to the welder"));
+    QCOMPARE(NoMnemonic(form.Poczsizezgrzewark1->text()), QStringLiteral("Connect to the welder"));
     form.InterfaceLanguage = 0;
     form.ApplyInterfaceLanguage();
     QCOMPARE(form.LabelObjZgrz2->text(),
              FromUtf8("(+) zgrzew prawidłowy zaakceptowany klawiszem TAK.     (-) brak akceptacji "
                       "zgrzewu klawiszem. "));
     QCOMPARE(form.SpeedButton5->toolTip(), QStringLiteral("Drukj raport"));
-    QCOMPARE(form.Poczsizezgrzewark1->text(), FromUtf8("Połącz się ze zgrzewarką"));
+    QCOMPARE(NoMnemonic(form.Poczsizezgrzewark1->text()), FromUtf8("Połącz się ze zgrzewarką"));
     QCOMPARE(form.N22->text(), QStringLiteral("O Programie"));
+}
+
+void TestMainWindow::menuBarEntriesHaveMnemonics() {
+    // Alt and a letter opens each entry of the menu bar, in both languages:
+    // each entry's caption carries one mark, over the caption of the
+    // language, and no two entries share a letter.
+    WindowFixture fx;
+    TForm1& form = fx.Form();
+    const QList<QAction*> entries = form.MainMenu1->actions();
+    for (std::uint8_t language : {std::uint8_t{0}, std::uint8_t{1}}) {
+        form.InterfaceLanguage = language;
+        form.ApplyInterfaceLanguage();
+        QSet<QChar> letters;
+        for (QAction* entry : entries) {
+            const QString text = entry->text();
+            QCOMPARE(int(text.count(QLatin1Char('&'))), 1);
+            const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+            QVERIFY2(!mnemonic.isEmpty(), qPrintable(text));
+            const QChar letter = text.at(text.indexOf(QLatin1Char('&')) + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(text));
+            letters.insert(letter);
+        }
+        QCOMPARE(int(letters.size()), 6);
+    }
+    QCOMPARE(form.Plik1->title(), QStringLiteral("&File"));
+    QCOMPARE(form.Poczsizezgrzewark1->text(), QStringLiteral("&Connect to the welder"));
+    form.InterfaceLanguage = 0;
+    form.ApplyInterfaceLanguage();
+    QCOMPARE(form.Narzdzia1->title(), FromUtf8("&Narzędzia"));
+    QCOMPARE(form.Pomoc1->title(), QStringLiteral("Pomo&c"));
 }
 
 void TestMainWindow::viewModesSetEveryControlOfTheirTable_data() {
@@ -549,6 +609,9 @@ void TestMainWindow::viewModesSetEveryControlOfTheirTable() {
                                          shown.join(QLatin1Char(' '))));
         // The view modes leave the connection state alone.
         QCOMPARE(ConnectionElementsOn(form), QStringList());
+        // Print and export need a view shown.
+        QCOMPARE(form.N32->isEnabled(), Mode(mode) != Mode::Empty);
+        QCOMPARE(form.EksportujPDF1->isEnabled(), Mode(mode) != Mode::Empty);
     }
 }
 
@@ -645,8 +708,9 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
     auto& platform = fx.Platform();
     form.ComboBox1->setEditText(FromUtf8("Spaw-Bud Kraków"));
     QString titleBehindTheBox;
-    platform.OnMessage(
-        [&](const tav::test::ShownMessage&) { titleBehindTheBox = form.Plik1->title(); });
+    platform.OnMessage([&](const tav::test::ShownMessage&) {
+        titleBehindTheBox = NoMnemonic(form.Plik1->title());
+    });
 
     form.SpeedButton12->click();  // Polish, through the button
     QCOMPARE(platform.MessageTexts(),
@@ -656,7 +720,7 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
     QCOMPARE(platform.Messages()[0].buttons, unsigned(tav::kBtnOk));
     QCOMPARE(titleBehindTheBox, QStringLiteral("File"));  // still the old captions
     QCOMPARE(form.InterfaceLanguage, std::uint8_t{0});
-    QCOMPARE(form.Plik1->title(), QStringLiteral("Plik"));
+    QCOMPARE(NoMnemonic(form.Plik1->title()), QStringLiteral("Plik"));
     QCOMPARE(form.Label1->text(), FromUtf8("Zgrzewarka niepodłączona"));
     QCOMPARE(Foreground(form.Label1), tav::colors::clBlack());
     QByteArray expected = WindowFixture::MakeConfig(0, "Spaw-Bud Krak\xF3w");
@@ -674,7 +738,7 @@ void TestMainWindow::switchingLanguageRemindsOnceInTheNewLanguage() {
              QStringList{"Before you download data from the welder don't forget to change "
                          "welder's language to english!"});
     QCOMPARE(titleBehindTheBox, QStringLiteral("Plik"));
-    QCOMPARE(form.Plik1->title(), QStringLiteral("File"));
+    QCOMPARE(NoMnemonic(form.Plik1->title()), QStringLiteral("File"));
     QCOMPARE(Foreground(form.Label1), tav::colors::clWhite());
     expected[0] = 1;
     QCOMPARE(fx.ReadConfig(), expected);
@@ -723,7 +787,7 @@ void TestMainWindow::toolsMenuReadsAsTheButtonHints() {
                           FromUtf8("Pobierz całą zawartość pamięci w postaci tekstowej")}));
 }
 
-void TestMainWindow::contextMenusAndCompanyLabelStayPolish() {
+void TestMainWindow::contextMenusStayPolishTheCompanyLabelFollows() {
     WindowFixture fx;
     TForm1& form = fx.Form();
     for (std::uint8_t language : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{1}}) {
@@ -734,14 +798,17 @@ void TestMainWindow::contextMenusAndCompanyLabelStayPolish() {
         QCOMPARE(EntryTexts(form.PopupMenuPulpit),
                  (QStringList{"Kopiuj", "Wklej", FromUtf8("Znajdź"),
                               FromUtf8("Zastąp dowolny tekst"), "Zaznacz wszystko"}));
-        QCOMPARE(form.Label2->text(), QStringLiteral("  Firma:   "));
+        // The company label speaks the interface language; the Polish one
+        // is the design's caption, spacing included.
+        QCOMPARE(form.Label2->text(),
+                 language == 1 ? QStringLiteral("  Company:   ") : QStringLiteral("  Firma:   "));
         QCOMPARE(EntryTexts(form.Jzyk1), (QStringList{"Polski", "English"}));
         QCOMPARE(form.SpeedButton12->toolTip(), QStringLiteral("Interfejs polski"));
         QCOMPARE(form.SpeedButton11->toolTip(), QStringLiteral("English interface"));
     }
 }
 
-void TestMainWindow::languageSwitchKeepsTheConnectionPanelOfAnOpenPort() {
+void TestMainWindow::languageSwitchRelabelsTheConnectionPanelOfAnOpenPort() {
     tav::test::SimHarness sim;  // publishes its ports directory
     sim.AddSilentDevice(4);
     WindowFixture fx(WindowFixture::MakeConfig(0, ""));
@@ -753,7 +820,13 @@ void TestMainWindow::languageSwitchKeepsTheConnectionPanelOfAnOpenPort() {
 
     form.Angielski1Click();
     QCOMPARE(form.Label1->text(), QStringLiteral("Welder connected"));
+    QCOMPARE(form.StatusPanelText(0), QStringLiteral("Welder connected..."));
+    form.Polski1Click();
     QCOMPARE(form.StatusPanelText(0), FromUtf8(" Zgrzewarka podłączona..."));
+    // A text of another kind is left as it is.
+    form.SetStatusPanelText(0, QStringLiteral("other"));
+    form.Angielski1Click();
+    QCOMPARE(form.StatusPanelText(0), QStringLiteral("other"));
 
     // With the port closed the panel is emptied when the window is relabelled.
     form.Port.Close();
@@ -937,9 +1010,11 @@ void TestMainWindow::aboutBoxShowsTheVersionLabelOfTheLanguage() {
     openAbout();
     QCOMPARE(opened, static_cast<QWidget*>(fx.Windows().AboutBox.get()));
     QCOMPARE(version, QStringLiteral("Wersja:"));
+    QCOMPARE(opened->windowTitle(), QStringLiteral("O programie"));
     form.Angielski1Click();
     openAbout();
     QCOMPARE(version, QStringLiteral("Version:"));
+    QCOMPARE(opened->windowTitle(), QStringLiteral("About"));
 }
 
 void TestMainWindow::failingCommandShowsItsErrorAndTheProgramGoesOn() {

@@ -72,6 +72,37 @@ class TestStartOptions : public QObject {
         QCOMPARE(QString::fromStdString(o.dataDir), dataDir);
     }
 
+    // The files named on a command line Qt has taken its options from, and
+    // a relative one found from the folder the program was started in.
+    void filesNamedOnTheCommandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("none") << QStringList{"--data-dir"} << QStringList{};
+        QTest::newRow("the launcher's file")
+            << QStringList{"--data-dir", "/home/u/r 1.htm"} << QStringList{"/home/u/r 1.htm"};
+        QTest::newRow("options around it")
+            << QStringList{"a.htm", "--data-dir=/x", "-v"} << QStringList{"a.htm"};
+        QTest::newRow("after --") << QStringList{"--", "-odd.htm", "b.txt"}
+                                  << QStringList{"-odd.htm", "b.txt"};
+    }
+    void filesNamedOnTheCommandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, files);
+        std::vector<std::string> list;
+        for (const QString& a : args) {
+            list.push_back(a.toStdString());
+        }
+        QStringList got;
+        for (const std::string& f : tav::FileArguments(list)) {
+            got << QString::fromStdString(f);
+        }
+        QCOMPARE(got, files);
+        QCOMPARE(tav::FileFromFolder("r.htm", "/start/here"), std::string("/start/here/r.htm"));
+        QCOMPARE(tav::FileFromFolder("../r.htm", "/start/"), std::string("/start/../r.htm"));
+        QCOMPARE(tav::FileFromFolder("/abs/r.htm", "/start"), std::string("/abs/r.htm"));
+        QCOMPARE(tav::FileFromFolder("r.htm", ""), std::string("r.htm"));
+    }
+
     void userDataDir_data() {
         QTest::addColumn<QString>("xdg");   // "-": not set
         QTest::addColumn<QString>("home");  // "-": not set

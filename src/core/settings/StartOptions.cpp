@@ -35,6 +35,26 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
     return o;
 }
 
+std::vector<std::string> FileArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || (!arg.empty() && arg[0] != '-')) {
+            files.push_back(arg);
+        }
+    }
+    return files;
+}
+
+std::string FileFromFolder(const std::string& file, const std::string& folder) {
+    if (file.empty() || file[0] == '/' || folder.empty()) {
+        return file;
+    }
+    return folder + (folder.back() == '/' ? "" : "/") + file;
+}
+
 std::string UserDataDir(const char* xdgDataHome, const char* home) {
     // A relative XDG_DATA_HOME is invalid and ignored, as the desktop's base
     // directory rules say.
@@ -73,11 +93,14 @@ std::string EnterDataDir(const std::string& dir) {
 }
 
 std::string StartHelp() {
-    return R"(Usage: tavelin [--data-dir[=DIR]]
+    return R"(Usage: tavelin [--data-dir[=DIR]] [FILE]
 
 Downloads the fusion records of an electrofusion welder over a serial port,
 shows them as a table or as text, saves, opens and prints fusion reports, and
 erases the welder's memory. The interface speaks Polish or English.
+
+FILE, a fusion report (.htm, .html) or a text file (.txt), is opened as the
+File menu's Open opens it once the window is up.
 
 The program keeps its settings (interface language and company name) in the
 file config.cfg in the folder it works in: the current directory, unless

@@ -7,6 +7,7 @@
 //   tavelin                 current directory
 //   tavelin --data-dir      $XDG_DATA_HOME/tavelin, or ~/.local/share/tavelin
 //   tavelin --data-dir=DIR  DIR
+//   tavelin FILE            opens the report FILE once the window is up
 //
 // Qt's own options (-platform, -style, ...) and anything else are left to Qt.
 #pragma once
@@ -25,6 +26,14 @@ struct StartOptions {
 };
 
 StartOptions ParseStartOptions(const std::vector<std::string>& args);
+
+// The files named on a command line whose Qt options Qt has taken away:
+// every argument that is not an option, and everything after "--".
+std::vector<std::string> FileArguments(const std::vector<std::string>& args);
+
+// `file` as an absolute path: a relative one is taken from `folder` (the
+// directory the program was started in, before --data-dir changed it).
+std::string FileFromFolder(const std::string& file, const std::string& folder);
 
 // The per-user folder: $XDG_DATA_HOME/tavelin when XDG_DATA_HOME is an
 // absolute path, else $HOME/.local/share/tavelin; empty when neither is set.

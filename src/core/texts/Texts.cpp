@@ -547,6 +547,25 @@ constexpr Entry kEntries[] = {
     {Id::VerifySaveText, {"Zapisz jako tekst...", "Save as text..."}},
     {Id::VerifyPrint, {"Drukuj...", "Print..."}},
     {Id::VerifyTextFilter, {"Plik tekstowy (*.txt)|*.txt", "Text file (*.txt)|*.txt"}},
+    // The supervisor's table and window.
+    {Id::EvaluationTotals,
+     {"Zgrzewy: %1 (zaakceptowane: %2, niezaakceptowane: %3, z błędem: %4)",
+      "%1 fusions: %2 accepted, %3 not accepted, %4 with errors"}},
+    {Id::EvaluationTotalsOne,
+     {"Zgrzewy: %1 (zaakceptowane: %2, niezaakceptowane: %3, z błędem: %4)",
+      "%1 fusion: %2 accepted, %3 not accepted, %4 with errors"}},
+    {Id::FusionNotAccepted, {"Zgrzew niezaakceptowany", "Fusion not accepted"}},
+    {Id::FusionWithError, {"Zgrzew z błędem", "Fusion with an error"}},
+    {Id::SiteContinued, {" (cd.)", " (cont.)"}},
+    {Id::RefusedPorts,
+     {"Nie można otworzyć tych portów szeregowych:", "These serial ports cannot be opened:"}},
+    {Id::WelderOnPort, {"Zgrzewarka na porcie %1: %2", "Welder on %1: %2"}},
+    {Id::RowsToDelete, {"Zaznaczone wiersze: %1", "Rows selected: %1"}},
+    {Id::AboutTitle, {"O programie", "About"}},
+    {Id::FileMissing, {"Plik nie istnieje.", "The file does not exist."}},
+    {Id::FileNoPermission, {"Brak uprawnień do odczytu.", "Permission denied."}},
+    {Id::FileIsFolder, {"To jest folder, nie plik.", "It is a folder, not a file."}},
+    {Id::FileReadFailed, {"Błąd systemowy (errno %1).", "System error (errno %1)."}},
     // archive window: company view
     {Id::ArchiveKindTable, {"tabela", "table"}},
     {Id::ArchiveKindPeriod, {"okres", "period"}},
@@ -739,6 +758,8 @@ constexpr ControlText kControlTexts[] = {
     {"Znajdznastepny1", R::Caption, "Znajdź następny", "Find next", {}},
     // PDF export.
     {"EksportujPDF1", R::Caption, "Eksportuj do PDF...", "Export to PDF...", {}},
+    // The supervisor's table and window: the company label in the language.
+    {"Label2", R::Caption, "  Firma:   ", "  Company:   ", {}},
 };
 
 constexpr ControlText kFixedControlTexts[] = {
@@ -746,7 +767,6 @@ constexpr ControlText kFixedControlTexts[] = {
     {"SpeedButton11", R::Hint, "English interface", "English interface", {}},
     {"Polski1", R::Caption, "Polski", "Polski", {}},
     {"Angielski1", R::Caption, "English", "English", {}},
-    {"Label2", R::Caption, "  Firma:   ", "  Firma:   ", {}},
     {"SpeedButton9", R::Caption, "+", "+", {}},
     {"w1", R::Caption, "Tryb ręcznej edycji tabeli", "Tryb ręcznej edycji tabeli", {}},
     {"Usuzaznaczonezgrzewy1", R::Caption, "Usuń zaznaczone zgrzewy", "Usuń zaznaczone zgrzewy", {}},
@@ -755,6 +775,17 @@ constexpr ControlText kFixedControlTexts[] = {
     {"Znajd2", R::Caption, "Znajdź", "Znajdź", {}},
     {"Znajdizaspdowolnytekst1", R::Caption, "Zastąp dowolny tekst", "Zastąp dowolny tekst", {}},
     {"Zaznaczwszystko1", R::Caption, "Zaznacz wszystko", "Zaznacz wszystko", {}},
+};
+
+// The same captions as in kControlTexts, with the letter Alt opens each
+// entry with.
+constexpr ControlText kMenuMnemonics[] = {
+    {"Plik1", R::Caption, "&Plik", "&File", {}},
+    {"Edycja1", R::Caption, "&Edycja", "&Edit", {}},
+    {"Narzdzia1", R::Caption, "&Narzędzia", "&Tools", {}},
+    {"Jzyk1", R::Caption, "&Język", "&Language", {}},
+    {"Poczsizezgrzewark1", R::Caption, "Połącz się ze &zgrzewarką", "&Connect to the welder", {}},
+    {"Pomoc1", R::Caption, "Pomo&c", "&Help", {}},
 };
 
 }  // namespace
@@ -778,6 +809,10 @@ std::span<const ControlText> ControlTexts() {
 
 std::span<const ControlText> FixedControlTexts() {
     return kFixedControlTexts;
+}
+
+std::span<const ControlText> MenuMnemonics() {
+    return kMenuMnemonics;
 }
 
 }  // namespace tav::text

@@ -397,6 +397,23 @@ enum class Id {
     VerifySaveText,           // its button
     VerifyPrint,              // its button
     VerifyTextFilter,         // the save dialog's filter
+    // ------------------------------------------------ the supervisor's table and window
+    // The totals of a table (status bar, printed pages): %1 fusions, %2
+    // accepted, %3 not accepted, %4 with errors; the second for one fusion.
+    EvaluationTotals,
+    EvaluationTotalsOne,
+    FusionNotAccepted,  // a not accepted fusion's mark, as read aloud
+    FusionWithError,    // a fusion with an error code's mark, as read aloud
+    SiteContinued,      // after the site heading on a continuation page
+    RefusedPorts,       // before the lines of the ports refused to us
+    WelderOnPort,       // the connected welder: %1 the port, %2 its type line
+    RowsToDelete,       // below the delete question: %1 rows
+    AboutTitle,         // the about box's title
+    // Why a report file could not be read (after the file's name): %1 errno.
+    FileMissing,
+    FileNoPermission,
+    FileIsFolder,
+    FileReadFailed,
     // ------------------------------------------------ archive window: company view
     ArchiveKindTable,  // the archive's kinds of download, in the window
     ArchiveKindPeriod,
@@ -474,8 +491,13 @@ struct ControlText {
 std::span<const ControlText> ControlTexts();
 
 // Texts of the main window that are the same in both languages (the
-// language buttons' hints, the language menu items, "  Firma:   ", the
-// context menus): set once at construction.
+// language buttons' hints, the language menu items, the context menus): set
+// once at construction.
 std::span<const ControlText> FixedControlTexts();
+
+// The captions of the menu bar's entries with their mnemonics ('&' before
+// the letter that opens the entry with Alt), set over the captions above
+// (the same texts, marked).
+std::span<const ControlText> MenuMnemonics();
 
 }  // namespace tav::text

@@ -14,6 +14,7 @@
 
 #include "desktop/platform/PlatformService.h"
 #include "desktop/platform/QtText.h"
+#include "desktop/platform/QtTexts.h"
 #include "desktop/style/Colors.h"
 #include "desktop/style/Look.h"
 #include "desktop/style/SvgPicture.h"
@@ -131,6 +132,8 @@ TAboutBox::TAboutBox(tav::PlatformService& platform, const std::uint8_t& interfa
 }
 
 void TAboutBox::FormShow() {
+    // The title in the language the version label speaks.
+    setWindowTitle(tav::text::Q(tav::text::Id::AboutTitle, interfaceLanguage_ == 0 ? 0 : 1));
     Version->setText(interfaceLanguage_ == 0 ? "Wersja:" : "Version:");
     Version->adjustSize();
 }

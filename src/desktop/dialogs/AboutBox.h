@@ -1,6 +1,7 @@
 // The about box: product name, the version "3.2" in large teal letters, the
 // "Wersja:"/"Version:" label of the interface language, the maker's mail
-// link and OK. Shown modally by the Help menu's About item.
+// link and OK; its title "O programie" / "About" in the interface language.
+// Shown modally by the Help menu's About item.
 #pragma once
 
 #include <cstdint>

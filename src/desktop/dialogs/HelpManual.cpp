@@ -108,6 +108,109 @@ HelpManual PolishManual() {
         "podręczne), wydrukować oraz zapisać jako plik tekstowy (*.txt). Danych tekstowych "
         "nie można zapisać jako raportu HTML ani przenieść do tabeli – jeżeli raport ma być "
         "poprawiany lub przechowywany w postaci tabeli, pobierz dane do tabeli.");
+
+    m.sections = {
+        {FromUtf8("Zgrzewy nieprawidłowe"),
+         FromUtf8(
+             "Zgrzewy, których ocena nie jest „+” – czyli „-” oraz kody błędów 1, 2 i 3 – są w "
+             "tabeli wyróżnione jasnoczerwonym tłem wiersza, a przed ich kodem oceny stoi znak ✗, "
+             "więc widać je także bez rozróżniania kolorów. Wąska kolumna przy lewej krawędzi "
+             "tabeli pokazuje kod oceny każdego zgrzewu i zostaje na miejscu, gdy tabelę przewija "
+             "się w bok. Czytnik ekranu odczytuje taki zgrzew jako „Zgrzew niezaakceptowany” lub "
+             "„Zgrzew z błędem”.\n"
+             "Po prawej stronie paska stanu widać podsumowanie tabeli, np. „Zgrzewy: 40 "
+             "(zaakceptowane: 35, niezaakceptowane: 2, z błędem: 3)”; zmienia się ono przy każdej "
+             "poprawce i po usunięciu wierszy. Wydruk i plik PDF wyróżniają te same wiersze i "
+             "podają to samo podsumowanie pod legendą, a lokalizacja, której zgrzewy przechodzą "
+             "na następną stronę, jest tam powtórzona z dopiskiem „(cd.)”. Dane w tabeli i w "
+             "zapisanych raportach pozostają bez zmian.")},
+        {FromUtf8("Archiwum zgrzewów"),
+         FromUtf8(
+             "Każde pobranie danych ze zgrzewarki – do tabeli i w postaci tekstowej – program "
+             "zapisuje bez pytania w archiwum na tym komputerze, dokładnie w takiej postaci, w "
+             "jakiej przysłała je zgrzewarka. Zapisy są połączone w łańcuch sum kontrolnych, "
+             "dlatego każda późniejsza zmiana w archiwum zostanie wykryta.\n"
+             "Polecenie „Archiwum...” w menu Plik (Ctrl+Shift+A) otwiera okno archiwum. Zakładka "
+             "„Pobrania” zawiera wszystkie pobrania, od najnowszego; przycisk „Otwórz” (albo "
+             "dwukrotne kliknięcie) ładuje wybrane pobranie do tabeli lub do widoku tekstu tak, "
+             "jak je wtedy pobrano, aby można je było ponownie zapisać, wydrukować lub obejrzeć. "
+             "Zakładka „Zgrzewy” wyszukuje zgrzewy według lokalizacji, dat, operatora i kodu "
+             "oceny; przycisk „Otwórz w tabeli” przenosi znalezione zgrzewy do tabeli. Zakładka "
+             "„Statystyka” zlicza zgrzewy – wszystkie, zaakceptowane, niezaakceptowane i z "
+             "błędem – według lokalizacji, operatora lub miesiąca.")},
+        {FromUtf8("Sprawdzanie raportu"),
+         FromUtf8(
+             "Przycisk „Sprawdź raport...” w oknie archiwum porównuje zapisany raport (HTML lub "
+             "tekstowy) z archiwum. Wynik jest podzielony na grupy: zmienione wartości (wiersz, "
+             "kolumna, wartość w archiwum i w raporcie), kody lokalizacji pokazane pod inną nazwą "
+             "(zmiana nazwy lokalizacji jest zamierzoną poprawką, więc każda zamiana jest podana "
+             "raz), zgrzewy ze zmienioną datą, godziną lub numerem, wiersze, których nie ma w "
+             "archiwum, oraz zgrzewy z tego samego pobrania, których brakuje w raporcie. Wynik "
+             "można zapisać jako tekst i wydrukować. Raport zgodny z archiwum jest dla klienta "
+             "dowodem, że pokazuje to, co przysłała zgrzewarka.")},
+        {FromUtf8("Serwer firmowy"),
+         FromUtf8(
+             "Firma, która ma kilka komputerów i zgrzewarek, może prowadzić wspólne archiwum "
+             "wszystkich zgrzewów na serwerze PostgreSQL. Adres serwera wpisuje się w polu "
+             "„Serwer firmowy:” w oknie archiwum i zachowuje przyciskiem „Zapisz”; hasła program "
+             "nie przechowuje (szczegóły w pliku README). Każde pobranie trafia najpierw do "
+             "archiwum tego komputera, a potem – w tle, po każdym pobraniu i po uruchomieniu "
+             "programu – jest wysyłane na serwer. Okno archiwum pokazuje, ile pobrań czeka na "
+             "wysłanie i kiedy ostatnio wysłano wszystkie. Bez połączenia z siecią program działa "
+             "jak zwykle: pobrania czekają w archiwum komputera i zostaną wysłane, gdy serwer "
+             "znów będzie dostępny.")},
+        {FromUtf8("Eksport do PDF i do arkusza kalkulacyjnego"),
+         FromUtf8(
+             "Polecenie „Eksportuj do PDF...” w menu Plik zapisuje pokazaną tabelę albo tekst "
+             "jako plik PDF, który wygląda dokładnie tak jak wydruk: tabela dopasowana do "
+             "szerokości strony, nagłówki kolumn na każdej stronie, legenda i podsumowanie na "
+             "końcu, numery stron. Eksport do arkusza kalkulacyjnego (menu Plik) zapisuje tabelę "
+             "jako plik .xlsx: nagłówek raportu nad kolumnami, liczby jako liczby, daty jako "
+             "daty, zablokowany wiersz nagłówków z filtrem, wyróżnione zgrzewy nieprawidłowe, a "
+             "na drugim arkuszu podsumowanie według lokalizacji i operatorów.")},
+        {FromUtf8("Pobieranie tylko nowych zgrzewów"),
+         FromUtf8(
+             "Polecenie pobierania nowych zgrzewów (menu Narzędzia, przycisk na pasku narzędzi, "
+             "Ctrl+Shift+N) pobiera do tabeli tylko zgrzewy z okresu od daty najnowszego zgrzewu "
+             "tej zgrzewarki zapisanego w archiwum do dziś – zamiast całej pamięci, której "
+             "pobranie przy pełnej pamięci trwa kilkanaście minut. Okno wyboru dat otwiera się z "
+             "tym okresem już wpisanym, więc można go sprawdzić i zmienić. Jeżeli w archiwum nie "
+             "ma jeszcze zgrzewów tej zgrzewarki, program o tym mówi i proponuje pobranie całej "
+             "pamięci. Zgrzewy, których wcześniej nie było w archiwum, są w tabeli oznaczone jako "
+             "nowe i policzone.")},
+        {FromUtf8("Ochrona przed skasowaniem jedynej kopii"),
+         FromUtf8(
+             "Zanim program zapyta o wymazanie pamięci zgrzewarki, porównuje liczbę zgrzewów w "
+             "jej pamięci z najnowszym pełnym pobraniem tej zgrzewarki zapisanym w archiwum. "
+             "Jeżeli archiwum nie zawiera wszystkich zgrzewów, program pyta, czy najpierw je "
+             "pobrać: „Tak” pobiera całą pamięć do tabeli i dopiero potem zadaje pytanie o "
+             "wymazanie, „Nie” przechodzi od razu do tego pytania, „Anuluj” niczego nie kasuje. "
+             "Każde wymazanie pamięci jest zapisywane w archiwum (czas, port, typ zgrzewarki, "
+             "liczba zgrzewów i wynik).")},
+    };
+    m.keysHeading = FromUtf8("Skróty klawiszowe");
+    m.keysIntro = FromUtf8(
+        "Każde menu otwiera klawisz Alt z podkreśloną literą jego nazwy (np. Alt+P – menu Plik). "
+        "Polecenia mają też skróty:");
+    m.keys = {
+        {"Ctrl+O", FromUtf8("Otwórz plik raportu")},
+        {"Ctrl+S", FromUtf8("Zapisz jako...")},
+        {"Ctrl+P", FromUtf8("Drukuj...")},
+        {"Ctrl+Q", FromUtf8("Wyjście")},
+        {"Ctrl+Shift+C", FromUtf8("Połącz się ze zgrzewarką")},
+        {"Ctrl+Shift+T", FromUtf8("Pobierz całą zawartość pamięci do tabeli")},
+        {"Ctrl+Shift+P", FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli")},
+        {"Ctrl+Shift+X", FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej")},
+        {"Ctrl+Shift+N", FromUtf8("Pobierz tylko nowe zgrzewy")},
+        {"Ctrl+Shift+A", FromUtf8("Archiwum...")},
+        {"Ctrl+E", FromUtf8("Tryb ręcznej edycji tabeli")},
+        {"Delete", FromUtf8("Usuń zaznaczone zgrzewy (w tabeli)")},
+        {"Ctrl+C, Ctrl+V", FromUtf8("Kopiuj, Wklej (w widoku tekstu)")},
+        {"Ctrl+A", FromUtf8("Zaznacz wszystko (w widoku tekstu)")},
+        {"Ctrl+F, F3", FromUtf8("Znajdź, Znajdź następny")},
+        {"Ctrl+H", FromUtf8("Znajdź i zastąp dowolny tekst")},
+        {"F1", FromUtf8("Pomoc")},
+    };
     return m;
 }
 
@@ -216,6 +319,106 @@ HelpManual EnglishManual() {
         "buttons and the context menu), print it and save it as a text file (*.txt). Text "
         "data cannot be saved as an HTML report or turned into a table; if a report is to "
         "be corrected or kept as a table, download the data into a table instead.");
+
+    m.sections = {
+        {FromUtf8("Failed fusions"),
+         FromUtf8(
+             "Fusions whose evaluation is not “+” – that is “-” and the error codes 1, 2 and 3 – "
+             "are marked in the table with a light red row, and their evaluation code is "
+             "preceded by the mark ✗, so they stand out without telling colours apart. A narrow "
+             "column at the left edge of the table shows every fusion's evaluation code and stays "
+             "in place when the table is scrolled sideways. A screen reader reads such a fusion "
+             "as “Fusion not accepted” or “Fusion with an error”.\n"
+             "The right end of the status bar shows the table's totals, for example “40 fusions: "
+             "35 accepted, 2 not accepted, 3 with errors”; they change with every correction and "
+             "after rows are deleted. The printout and the PDF file mark the same rows and print "
+             "the same totals below the legend, and a site whose fusions go on to the next page "
+             "is repeated there with “(cont.)”. The data in the table and in saved reports stay "
+             "as they are.")},
+        {FromUtf8("The fusion archive"),
+         FromUtf8(
+             "Every download from the welder – into the table or as text – is kept without "
+             "asking in the archive on this computer, exactly as the welder sent it. The entries "
+             "are linked in a chain of checksums, so any later change to the archive is found.\n"
+             "The File menu's “Archive...” command (Ctrl+Shift+A) opens the archive window. The "
+             "“Downloads” tab lists every download, newest first; “Open” (or a double click) "
+             "loads the chosen download into the table or the text view just as it was "
+             "downloaded, to save, print or preview it again. The “Fusions” tab finds fusions by "
+             "site ID, dates, operator and evaluation code; “Open in table” puts the fusions "
+             "found into the table. The “Statistics” tab counts the fusions – all, accepted, not "
+             "accepted and with errors – per site, operator or month.")},
+        {FromUtf8("Verifying a report"),
+         FromUtf8(
+             "The “Verify report...” button of the archive window compares a saved report (HTML "
+             "or text) with the archive. The result is grouped: values changed (row, column, the "
+             "archived value and the report's value), site IDs shown under another name "
+             "(replacing a site ID is an intended edit, so each replacement is listed once), "
+             "fusions whose date, time or number was changed, rows not in the archive, and "
+             "fusions of the same download missing from the report. The result can be saved as "
+             "text and printed. A report that matches the archive is proof for a client that it "
+             "shows what the welder sent.")},
+        {FromUtf8("The company server"),
+         FromUtf8(
+             "A company with several computers and welders can keep one archive of every fusion "
+             "on a PostgreSQL server. Type the server's address into the “Company server:” field "
+             "of the archive window and keep it with “Save”; the program never keeps a password "
+             "(see the README file). Each download is stored in this computer's archive first "
+             "and then sent to the server in the background, after every download and when the "
+             "program starts. The archive window shows how many downloads wait to be sent and "
+             "when the last complete sending took place. Without the network the program works "
+             "as always: the downloads wait in this computer's archive and are sent once the "
+             "server can be reached again.")},
+        {FromUtf8("Exporting to PDF and to a spreadsheet"),
+         FromUtf8(
+             "The File menu's “Export to PDF...” command saves the table or the text shown as a "
+             "PDF file that looks exactly like the printout: the table fitted to the page width, "
+             "the column headings on every page, the legend and the totals at the end, page "
+             "numbers. “Export to spreadsheet...” in the File menu saves the table as an .xlsx "
+             "file: the report's header above the columns, numbers as numbers, dates as dates, "
+             "the heading row frozen with a filter, the failed fusions marked, and on a second "
+             "sheet the totals per site and per operator.")},
+        {FromUtf8("Downloading only the new records"),
+         FromUtf8(
+             "“Download new records” (Tools menu, toolbar, Ctrl+Shift+N) loads into the table "
+             "only the fusions from the date of this welder's newest fusion in the archive up to "
+             "today, instead of the whole memory, which takes some 14 minutes when it is full. "
+             "The date dialog opens with that period filled in, so you can check and change it. "
+             "When the archive holds no fusion of this welder yet, the program says so and "
+             "offers to download all records. Fusions that were not in the archive before are "
+             "marked as new in the table and counted.")},
+        {FromUtf8("Erasing never destroys the only copy"),
+         FromUtf8(
+             "Before the program asks whether to erase the welder's memory, it compares the "
+             "number of records in the welder with the newest complete download of this welder "
+             "in the archive. When the archive does not hold them all, it asks whether to "
+             "download them first: “Yes” downloads all records into the table and then asks the "
+             "erase question, “No” goes straight to that question, “Cancel” erases nothing. "
+             "Every erase is recorded in the archive (time, port, welder type, the number of "
+             "records and the result).")},
+    };
+    m.keysHeading = FromUtf8("Keyboard shortcuts");
+    m.keysIntro = FromUtf8(
+        "Alt with the underlined letter of a menu's name opens the menu (for example Alt+F, the "
+        "File menu). The commands have these keys:");
+    m.keys = {
+        {"Ctrl+O", FromUtf8("Open fusion report file")},
+        {"Ctrl+S", FromUtf8("Save As...")},
+        {"Ctrl+P", FromUtf8("Print...")},
+        {"Ctrl+Q", FromUtf8("Exit")},
+        {"Ctrl+Shift+C", FromUtf8("Connect to the welder")},
+        {"Ctrl+Shift+T", FromUtf8("Load table with all fusion data")},
+        {"Ctrl+Shift+P", FromUtf8("Load table with memory entries from a given time period")},
+        {"Ctrl+Shift+X", FromUtf8("Get all fusion data as text")},
+        {"Ctrl+Shift+N", FromUtf8("Download new records")},
+        {"Ctrl+Shift+A", FromUtf8("Archive...")},
+        {"Ctrl+E", FromUtf8("Toggle manual table editing mode")},
+        {"Delete", FromUtf8("Delete selected fusion data (in the table)")},
+        {"Ctrl+C, Ctrl+V", FromUtf8("Copy, Paste (in the text view)")},
+        {"Ctrl+A", FromUtf8("Select all (in the text view)")},
+        {"Ctrl+F, F3", FromUtf8("Find, Find next")},
+        {"Ctrl+H", FromUtf8("Find and replace")},
+        {"F1", FromUtf8("Help")},
+    };
     return m;
 }
 

@@ -42,6 +42,22 @@ struct HelpManual {
     std::vector<HelpCommand> operations;  // name and the text box under it
     QString textHeading;
     QString textText;
+    // Sections after the manual's own: the failed fusions, the archive,
+    // verifying a report, the company server, export, the newer commands.
+    struct Section {
+        QString heading;
+        QString text;
+    };
+    std::vector<Section> sections;
+    // The keyboard: a heading, a line on the menus' letters, and each key
+    // with its command.
+    QString keysHeading;
+    QString keysIntro;
+    struct Key {
+        QString keys;
+        QString command;
+    };
+    std::vector<Key> keys;
 };
 
 HelpManual PolishManual();

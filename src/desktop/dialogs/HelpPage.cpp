@@ -259,6 +259,18 @@ class ManualPage {
              Qt::black);
     }
 
+    // A key in bold at the left, its command beside it.
+    void KeyLine(const QString& keys, const QString& command) {
+        constexpr int kKeysWidth = 130;
+        y_ += 2;
+        const int top = y_;
+        Text(page_, keys, 0, kKeysWidth, ArialPixels(kBodyPixels, true), Qt::black);
+        const int keysBottom = y_;
+        y_ = top;
+        Text(page_, command, kKeysWidth, width_ - kKeysWidth, ArialPixels(kBodyPixels), Qt::black);
+        y_ = std::max(y_, keysBottom);
+    }
+
     void Space(int pixels) { y_ += pixels; }
 
     int Bottom() const { return y_; }
@@ -288,7 +300,8 @@ class ManualPage {
     int y_;
 };
 
-void BuildManual(QWidget* page, const HelpManual& m) {
+// Lays the manual out on `page`; returns where it ends.
+int BuildManual(QWidget* page, const HelpManual& m) {
     ManualPage out(page);
     out.TitleBlock(m.title);
 
@@ -325,6 +338,19 @@ void BuildManual(QWidget* page, const HelpManual& m) {
 
     out.Heading(m.textHeading);
     out.TextBox(m.textText);
+
+    for (const HelpManual::Section& section : m.sections) {
+        out.Heading(section.heading);
+        out.TextBox(section.text);
+    }
+
+    out.Heading(m.keysHeading);
+    out.Paragraph(m.keysIntro);
+    out.Space(4);
+    for (const HelpManual::Key& key : m.keys) {
+        out.KeyLine(key.keys, key.command);
+    }
+    return out.Bottom();
 }
 
 }  // namespace
@@ -342,7 +368,9 @@ QScrollArea* MakeManualScrollBox(QDialog* window, QSize pageSize, const HelpManu
     page->setObjectName("Page");
     page->setFixedSize(pageSize);
     SetFill(page, kPageColor);
-    BuildManual(page, manual);
+    // The page is as long as designed, or longer when the manual needs it.
+    const int bottom = BuildManual(page, manual) + 2 * kMargin;
+    page->setFixedSize(pageSize.width(), std::max(pageSize.height(), bottom));
     box->setWidget(page);
     layout->addWidget(box);
     return box;

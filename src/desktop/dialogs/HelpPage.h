@@ -15,7 +15,8 @@ namespace tav::help {
 struct HelpManual;
 
 // Fills `window` with a scroll box over a page of `pageSize` showing
-// `manual`; returns the scroll box ("ScrollBox", its page "Page").
+// `manual`, longer when the manual needs more room; returns the scroll box
+// ("ScrollBox", its page "Page").
 QScrollArea* MakeManualScrollBox(QDialog* window, QSize pageSize, const HelpManual& manual);
 
 }  // namespace tav::help

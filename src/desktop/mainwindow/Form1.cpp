@@ -39,6 +39,7 @@
 #include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/mainwindow/InputBlocker.h"
 #include "desktop/mainwindow/StatusLabel.h"
+#include "desktop/mainwindow/StatusPanel.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
 #include "desktop/style/Colors.h"
@@ -151,6 +152,7 @@ TForm1::TForm1(tav::PlatformService& platform, std::string settingsPath, QWidget
     OpenDialog1.filterIndex = 1;
 
     EnterEmptyView();
+    FollowShownView();
     EnterConnectionState(ConnectionState::NotConnected);
     if (LoadSettingsFile() == 0) {
         ApplyInterfaceLanguage();
@@ -168,6 +170,8 @@ TForm1::~TForm1() {
     // can still answer, the model goes before the cells it reads, and the
     // views are cut from the handlers.
     hide();
+    Grid->removeEventFilter(this);
+    Pulpit->removeEventFilter(this);
     disconnect(Pulpit, nullptr, this, nullptr);
     disconnect(GridModel, nullptr, this, nullptr);
     Grid->setModel(nullptr);
@@ -312,8 +316,18 @@ void TForm1::BuildControls() {
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     Grid->setFrameShape(QFrame::NoFrame);
-    Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
+    // The vertical header holds every fusion's evaluation code, a failed one
+    // marked (GridModel): the evaluation stays in view however far the
+    // table is scrolled sideways. Wide enough for a marked code.
+    Grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    Grid->verticalHeader()->setMinimumWidth(
+        Grid->verticalHeader()->fontMetrics().horizontalAdvance(tav::GridModel::FailedMark() +
+                                                                QStringLiteral("-3")) +
+        12);
+    // Its corner would select the whole table with one click, and "delete
+    // selected rows" would then take every record.
+    Grid->setCornerButtonEnabled(false);
     Grid->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
     Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Grid->horizontalHeader()->setHighlightSections(false);
@@ -322,6 +336,9 @@ void TForm1::BuildControls() {
     // take every record.
     Grid->horizontalHeader()->setSectionsClickable(false);
     Grid->setItemDelegate(new tav::GridCellDelegate(Grid));
+    // Tab goes on to the next control, as everywhere else; the arrows move
+    // within the table (and Tab in an open cell editor to the next cell).
+    Grid->setTabKeyNavigation(false);
     Grid->setWordWrap(false);
     {
         QPalette p = Grid->palette();
@@ -354,6 +371,8 @@ void TForm1::BuildControls() {
         Pulpit->setPalette(p);
     }
     Pulpit->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Shown or hidden: see eventFilter.
+    Pulpit->installEventFilter(this);
     stack->addWidget(Pulpit, 0, 0);
     column->addWidget(client, 1);
 
@@ -380,18 +399,26 @@ void TForm1::BuildControls() {
     column->addWidget(PasekObjasnieniaOceny);
     setCentralWidget(central);
 
-    // The status bar: the connection panel and the document panel.
+    // The status bar: the connection panel and the document panel, each
+    // as wide as designed unless the window is too narrow for the panels
+    // beside them, then down to their text.
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     const int widths[2] = {kStatusPanel0Width, kStatusPanel1Width};
     for (int i = 0; i < 2; ++i) {
-        auto* panel = new QLabel(StatusBar);
+        auto* panel = new tav::shell::StatusPanel(widths[i], StatusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(widths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar->addWidget(panel);
         statusPanels_[i] = panel;
     }
+    // The welder found by the last connection: its port and type line.
+    StatusWelder = new QLabel(StatusBar);
+    StatusWelder->setObjectName(QStringLiteral("StatusWelder"));
+    StatusWelder->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Never cut short: the panels before it give way first (StatusPanel).
+    StatusWelder->hide();
+    StatusBar->addWidget(StatusWelder);
     // The mark of incomplete data (a cancelled or cut-off download).
     IncompleteLabel = new QLabel(StatusBar);
     IncompleteLabel->setObjectName(QStringLiteral("IncompleteLabel"));
@@ -404,6 +431,12 @@ void TForm1::BuildControls() {
     SetTextColor(IncompleteLabel, QPalette::WindowText, tav::colors::clRed());
     IncompleteLabel->hide();
     StatusBar->addWidget(IncompleteLabel);
+    // The totals of the shown table, at the right; never cut short.
+    StatusTotals = new QLabel(StatusBar);
+    StatusTotals->setObjectName(QStringLiteral("StatusTotals"));
+    StatusTotals->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusTotals->hide();
+    StatusBar->addPermanentWidget(StatusTotals);
     setStatusBar(StatusBar);
 
     FindDialog1 = new tav::FindReplaceDialog(*this, tav::FindReplaceDialog::Mode::Find);
@@ -424,10 +457,8 @@ void TForm1::BuildMenus() {
     N41 = NewAction(Plik1, "N41");
     NewSeparator(Plik1, "N2");
     Podgldraportuzgrzewania1 = NewAction(Plik1, "Podgldraportuzgrzewania1");
+    // Print and export work on whichever view is shown (FollowShownView).
     EksportujPDF1 = NewAction(Plik1, "EksportujPDF1");
-    // Export works on whichever view is shown.
-    connect(Plik1, &QMenu::aboutToShow, this,
-            [this] { EksportujPDF1->setEnabled(IsShown(Grid) || IsShown(Pulpit)); });
     NewSeparator(Plik1, "N9");
     N51 = NewAction(Plik1, "N51");
 
@@ -582,6 +613,7 @@ void TForm1::BindCommands() {
             PopupMenuPulpit->popup(Pulpit->viewport()->mapToGlobal(at));
         }
     });
+    connect(GridModel, &tav::GridModel::TotalsChanged, this, [this] { ShowTotals(); });
     connect(GridModel, &tav::GridModel::CellEdited, this,
             [this](int, int) { RunCommand([this] { GridSetEditText(); }); });
     // The first change typed into an open cell editor is a change of the
@@ -601,6 +633,12 @@ void TForm1::BindCommands() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Whatever shows or hides a view, the commands that need one follow.
+    if ((watched == Grid || watched == Pulpit) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        FollowShownView();
+        return false;
+    }
     if (watched == Edit2 && event->type() == QEvent::MouseButtonDblClick) {
         RunCommand([this] { Edit2DblClick(); });
         return true;
@@ -928,6 +966,7 @@ void TForm1::AddFileMenuItem(QAction* item, const QString& separatorName,
                              const std::function<void()>& aboutToShow) {
     Plik1->insertAction(N51, item);
     Plik1->insertSeparator(N51)->setObjectName(separatorName);
+    ApplyFileMenuItemKeys(item);
     if (aboutToShow) {
         connect(Plik1, &QMenu::aboutToShow, item, aboutToShow);
     }

@@ -24,6 +24,7 @@
 //   Form1Drop.cpp           opening a report dropped on the window
 //   Form1Columns.cpp        fitted and user-set column widths
 //   Form1UserSettings.cpp   what is remembered between runs
+//   Form1StatusArea.cpp     the welder on its port, the table's totals
 //
 // Every control carries its name as objectName, so tests find it by name.
 #pragma once
@@ -269,6 +270,16 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // Panel 0 (connection) and panel 1 (document: the welder type line).
     QString StatusPanelText(int panel) const;
     void SetStatusPanelText(int panel, const QString& text);
+    // The welder the last connection found, by its port and type line, in
+    // a panel of its own (and as the connection panel's tooltip) until the
+    // next search or a lost link; forgotten with an empty port.
+    void ShowConnectedWelder(const std::string& port, const std::string& typeLine);
+    QLabel* StatusWelder = nullptr;
+    // The totals of the shown table ("40 fusions: 35 accepted, ..."), at the
+    // right of the status bar while the table is shown, in the interface
+    // language, kept up to date with every change of the table.
+    QString TotalsText() const;
+    QLabel* StatusTotals = nullptr;
     // The status bar's single-text content shown over the panels (empty
     // string hides it again).
     void SetStatusSimpleText(const QString& text);
@@ -425,6 +436,17 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     std::string SettingsPath;
     int longCommandDepth_ = 0;
     tav::shell::InputBlocker* inputBlocker_ = nullptr;
+
+    // ---- the status bar's added panels (src/desktop/mainwindow/Form1StatusArea.cpp)
+    // The welder panel and the totals in the interface language; the
+    // connection panel's own text too while the port is open.
+    void RelabelStatusArea();
+    void ShowTotals();
+    // What depends on a view being shown: Print and Export to PDF need one,
+    // the totals the table.
+    void FollowShownView();
+    std::string welderPort_;
+    std::string welderTypeLine_;
     // The incomplete mark: on or off, and the text now in the caption.
     bool incomplete_ = false;
     QLabel* statusPanels_[2] = {nullptr, nullptr};
@@ -475,6 +497,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     bool PulpitHasLines() const;
 
   private:
+    // Why a file could not be read (errno), in the interface language.
+    QString ReadFailure(int error) const;
     // The two kinds of Open, once the file's lines have been read.
     void OpenHtmlReport(const QString& path, std::vector<std::string> lines);
     void OpenTextFile(const QString& path, const std::vector<std::string>& lines);
@@ -576,6 +600,9 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
   private:
     void BuildDesktopMenus();
     void BindDesktopCommands();
+    // The key of an item another window adds to the File menu (the
+    // archive), when it has one.
+    static void ApplyFileMenuItemKeys(QAction* item);
     void LoadUserSettings();
     void SaveUserSettings();
     void RebuildRecentMenu();

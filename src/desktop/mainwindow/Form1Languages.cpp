@@ -109,11 +109,15 @@ void TForm1::ApplyInterfaceLanguage() {
     // The status label from the connection flag; the toolbar takes its colour.
     tav::shell::ApplyStatusLabel(*this, Connected);
 
+    // Mnemonics on the menu bar's entries (Alt+letter), in the language.
+    tav::text::ApplyControlTexts(*this, tav::text::MenuMnemonics(), language);
+
     // With the port closed the connection panel is emptied; with it open the
-    // panel keeps the text of the moment the welder was found.
+    // panel's text follows the language, as the welder and totals panels do.
     if (!Port.IsOpen()) {
         SetStatusPanelText(0, QString());
     }
+    RelabelStatusArea();
     // The mark of incomplete data in the new language.
     SetDataIncomplete(DataIncomplete());
 }

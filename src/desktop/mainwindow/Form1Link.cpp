@@ -1,5 +1,6 @@
 // The welder commands of the main window: connect and the memory erase.
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,8 @@ void EnterSearchStart(TForm1& form) {
         TForm1::SetShown(w, false);
     }
     form.EnterConnectionState(TForm1::ConnectionState::Searching);
+    // The welder of an earlier connection is gone with its port.
+    form.ShowConnectedWelder({}, {});
     for (QAction* a : {form.N23, form.Podgldraportuzgrzewania1, form.Trybrcznejedycjitabeli1,
                        form.Usuzaz1, form.Zastpnazwlokalizacji1}) {
         a->setEnabled(false);
@@ -89,14 +92,11 @@ void TakeWelder(TForm1& form) {
     form.GridCells.SetRowCount(2);
 }
 
-// The not-responding message, followed by one line for each port that
-// exists but was refused to us, naming the port, its device and the fix.
-QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopened,
-                             std::uint8_t language) {
-    QString message = tav::text::Q(Id::WelderNotResponding, language);
-    if (!unopened.empty()) {
-        message += QStringLiteral("\n");
-    }
+// The ports that exist but were refused to us, one line each naming the
+// port, its device and the fix, under a heading of their own.
+QString RefusedPortsMessage(const std::vector<tav::link::UnopenedPort>& unopened,
+                            std::uint8_t language) {
+    QString message = tav::text::Q(Id::RefusedPorts, language) + QStringLiteral("\n");
     for (const tav::link::UnopenedPort& port : unopened) {
         const Id reason = port.reason == tav::link::OpenRefusal::Permission
                               ? Id::PortPermissionDenied
@@ -108,15 +108,10 @@ QString NotRespondingMessage(const std::vector<tav::link::UnopenedPort>& unopene
     return message;
 }
 
-// The ports and reasons of a message, to tell a new refusal from one the
-// user has been told about.
-std::vector<std::string> RefusalKeys(const std::vector<tav::link::UnopenedPort>& unopened) {
-    std::vector<std::string> keys;
-    for (const tav::link::UnopenedPort& port : unopened) {
-        const bool permission = port.reason == tav::link::OpenRefusal::Permission;
-        keys.push_back(port.name + (permission ? " permission" : " in use"));
-    }
-    return keys;
+// A refusal told once per search: the port and why.
+std::string RefusalKey(const tav::link::UnopenedPort& port) {
+    const bool permission = port.reason == tav::link::OpenRefusal::Permission;
+    return port.name + (permission ? " permission" : " in use");
 }
 
 }  // namespace
@@ -165,24 +160,37 @@ void TForm1::SpeedButton8Click() {
         ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()), tav::colors::clRed());
     };
 
-    // The ports refused to us that the user was last told about.
-    std::vector<std::string> refusedTold;
+    // The port refusals the user has been told of during this search.
+    std::set<std::string> refusalsTold;
     while (!Connected && !SearchAborted) {
         const tav::link::SearchResult pass = tav::link::SearchPass(Port, RxBuffer, callbacks);
         if (pass.welder) {
             TakeWelder(*this);
+            ShowConnectedWelder(pass.welder->portName, pass.welder->typeLine);
             ApplyInterfaceLanguage();
             EnterConnected(*this);
             ShowStatus(tav::text::Q(Id::StatusWelderConnected, Language()), tav::colors::clLime());
         }
         // Ports that exist but were refused (no permission, held by another
-        // program) are told at once, not only after 10 s: waiting cannot
-        // mend them, and the user must know what to do.
-        const bool newRefusal = !pass.unopened.empty() && RefusalKeys(pass.unopened) != refusedTold;
-        if (!Connected && (newRefusal || tav::TicksSince(messageMark) > kNotRespondingMs)) {
-            platform_.MessageDialog(NotRespondingMessage(pass.unopened, Language()),
+        // program) are told once per search, at once and before anything
+        // else: waiting cannot mend them, and the user must know what to do.
+        // A search the user has stopped says nothing more of them.
+        std::vector<tav::link::UnopenedPort> untold;
+        for (const tav::link::UnopenedPort& port : pass.unopened) {
+            if (refusalsTold.insert(RefusalKey(port)).second) {
+                untold.push_back(port);
+            }
+        }
+        if (!Connected && !SearchAborted && !untold.empty()) {
+            platform_.MessageDialog(RefusedPortsMessage(untold, Language()), tav::MsgKind::Error,
+                                    tav::kBtnOk);
+            // The not-responding message comes 10 s after this one at the
+            // earliest.
+            messageMark = tav::GetTickCount();
+        }
+        if (!Connected && tav::TicksSince(messageMark) > kNotRespondingMs) {
+            platform_.MessageDialog(tav::text::Q(Id::WelderNotResponding, Language()),
                                     tav::MsgKind::Error, tav::kBtnOk);
-            refusedTold = RefusalKeys(pass.unopened);
             messageMark = tav::GetTickCount();
         }
         if (!Connected && !SearchAborted && pass.portsOpened == 0) {

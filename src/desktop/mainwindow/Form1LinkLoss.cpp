@@ -83,6 +83,7 @@ void TForm1::LoseLink() {
         // The descriptor is released either way; nothing more to do.
     }
     EnterConnectionState(ConnectionState::NotConnected);
+    ShowConnectedWelder({}, {});
     ShowStatus(tav::text::Q(Id::StatusWelderDisconnected, Language()), tav::colors::clRed());
 }
 

@@ -1,5 +1,6 @@
 // The record table on the main window: received lines, the table downloads
 // and table editing.
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -445,15 +446,21 @@ void TForm1::Usuzaznaczonezgrzewy1Click() {
     if (GridCells.RowCount() <= 2) {
         return;
     }
+    // The question names how many rows go, and No is its default: a
+    // deletion cannot be undone.
+    const tav::GridSelectionRect selection = tav::CurrentGridSelection(*Grid);
+    const int rows = std::min(selection.bottom, GridCells.RowCount() - 1) - selection.top + 1;
     const std::uint8_t language = Language();
-    const tav::Answer answer =
-        platform_.MessageDialog(tav::text::Q(Id::RemoveSelectedQuestion, language),
-                                tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo);
+    const tav::Answer answer = platform_.MessageDialog(
+        tav::text::Q(Id::RemoveSelectedQuestion, language) + QStringLiteral("\n\n") +
+            tav::text::Q(Id::RowsToDelete, language).arg(rows),
+        tav::MsgKind::Confirmation, tav::kBtnYes | tav::kBtnNo | tav::kBtnDefaultNo);
     if (answer != tav::Answer::Yes) {
         return;
     }
-    const tav::GridSelectionRect selection = tav::CurrentGridSelection(*Grid);
     GridCells.DeleteRows(selection.top, selection.bottom);
+    // The rows that moved up into the deleted rows' place were not chosen.
+    Grid->clearSelection();
 }
 
 void TForm1::SpeedButton16Click() {

@@ -1,5 +1,5 @@
 // Reports on the main window: writing a report file, Save as and Open.
-#include <cstring>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +181,22 @@ void TForm1::SpeedButton2Click() {
     OpenReportFile(*chosen);
 }
 
+QString TForm1::ReadFailure(int error) const {
+    // In the interface language, never the system's own (English) words.
+    const std::uint8_t language = Language();
+    switch (error) {
+        case ENOENT:
+            return tav::text::Q(Id::FileMissing, language);
+        case EACCES:
+        case EPERM:
+            return tav::text::Q(Id::FileNoPermission, language);
+        case EISDIR:
+            return tav::text::Q(Id::FileIsFolder, language);
+        default:
+            return tav::text::Q(Id::FileReadFailed, language).arg(error);
+    }
+}
+
 void TForm1::OpenReportFile(const QString& path) {
     const bool textShown = IsShown(Pulpit) && PulpitHasLines();
     const bool tableShown = IsShown(Grid) && GridCells.RowCount() > 2;
@@ -199,9 +215,9 @@ void TForm1::OpenReportFile(const QString& path) {
     int error = 0;
     if (!tav::reports::LoadFileLines(name, lines, &error)) {
         const bool english = Language() == 1;
-        platform_.MessageDialog(QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl)
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))),
-                                tav::MsgKind::Error, tav::kBtnOk);
+        platform_.MessageDialog(
+            QString::fromUtf8(english ? kReadErrorEn : kReadErrorPl).arg(path, ReadFailure(error)),
+            tav::MsgKind::Error, tav::kBtnOk);
         return;
     }
 

@@ -40,7 +40,26 @@ QActionGroup* MenuItemsGate(QMenu* menu) {
     return gate;
 }
 
+const QKeySequence kConnectKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+
+// Keys of items other windows put into the File menu, by the item's name.
+struct ItemKeys {
+    const char* name;
+    QKeySequence keys;
+};
+const ItemKeys kFileMenuItemKeys[] = {
+    {"Archiwum1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},  // the archive
+};
+
 }  // namespace
+
+void TForm1::ApplyFileMenuItemKeys(QAction* item) {
+    for (const ItemKeys& k : kFileMenuItemKeys) {
+        if (item->objectName() == QLatin1String(k.name)) {
+            item->setShortcut(k.keys);
+        }
+    }
+}
 
 void TForm1::BuildDesktopMenus() {
     OstatniePliki1 = new QMenu(Plik1);
@@ -77,6 +96,13 @@ void TForm1::BuildDesktopMenus() {
         {Usuzaz1, QKeySequence(Qt::Key_Delete)},
         {N12, QKeySequence(Qt::Key_F1)},
         {Zaznaczwszystko1, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        // The welder's commands on Ctrl+Shift, where no edit box has a key
+        // of its own: connect, both table downloads, the text download.
+        // (Erasing the memory has no key: it cannot be undone.)
+        {Poczsizezgrzewark1, kConnectKeys},
+        {N31, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        {N21, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {N11, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
     };
     for (const auto& s : shortcuts) {
         s.action->setShortcut(s.keys);

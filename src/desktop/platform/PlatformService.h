@@ -24,6 +24,9 @@ enum MsgButton : unsigned {
     kBtnYes = 1U << 1,
     kBtnNo = 1U << 2,
     kBtnCancel = 1U << 3,
+    // Not a button: No is the default button (Enter presses it), for a
+    // question whose Yes cannot be undone.
+    kBtnDefaultNo = 1U << 4,
 };
 enum class Answer : int { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 

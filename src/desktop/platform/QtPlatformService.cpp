@@ -146,6 +146,9 @@ Answer QtPlatformService::MessageDialog(const QString& text, MsgKind kind, unsig
         set = QMessageBox::Ok;
     }
     box.setStandardButtons(set);
+    if ((buttons & kBtnDefaultNo) != 0U && (set & QMessageBox::No) != 0) {
+        box.setDefaultButton(QMessageBox::No);
+    }
     // The text can be selected and copied (Ctrl+A, Ctrl+C), e.g. to pass an
     // error on to support.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

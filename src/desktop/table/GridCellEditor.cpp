@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableView>
 
 #include "desktop/table/GridModel.h"
@@ -17,6 +18,23 @@ QWidget* GridCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         connect(line, &QLineEdit::textEdited, this, [this] { emit EditorTextTyped(); });
     }
     return editor;
+}
+
+void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view == nullptr || !view->hasFocus() || view->currentIndex() != index) {
+        return;
+    }
+    painter->save();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
 }
 
 void CommitOpenCellEditor(QTableView& grid) {

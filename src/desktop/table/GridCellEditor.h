@@ -1,6 +1,7 @@
 // The record table's cell editing: a delegate that reports the first change
 // typed into an open cell editor (the table's own key handling never sees
-// those keys), and the commit of an open editor before a command reads,
+// those keys) and frames the current cell plainly while the table has the
+// keyboard focus, and the commit of an open editor before a command reads,
 // saves, prints or replaces the table.
 #pragma once
 
@@ -18,6 +19,11 @@ class GridCellDelegate final : public QStyledItemDelegate {
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    // The cell as the style paints it; the current cell of a table with the
+    // focus gets a frame of two pixels in the text colour, so the keyboard's
+    // place is seen on any row colour.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
   signals:
     // The user changed the text in an open editor (typing, deleting,

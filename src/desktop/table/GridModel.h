@@ -4,10 +4,23 @@
 // follows every change of the data through GridObserver, so a view stays
 // current however the data is changed, and stays cheap with thousands of
 // rows (a change of one cell repaints one cell).
+//
+// Fusions that are not accepted (evaluation "-", or an error code) stand
+// out without relying on colour alone: their rows are painted light red,
+// and the vertical header, which never scrolls sideways, shows every
+// fusion's evaluation code with a mark before a failed one ("✗ -"); the
+// header and the evaluation cell of a failed row read out what the mark
+// means (accessibility). The cells' data stay exactly as they are. The
+// model keeps the table's totals up to date with every change.
 #pragma once
 
-#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
 
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include "core/records/Evaluation.h"
 #include "core/records/GridData.h"
 
 namespace tav {
@@ -38,19 +51,48 @@ class GridModel final : public QAbstractTableModel, public records::GridObserver
 
     records::GridData& Data() { return data_; }
 
+    // The language the marks are read out in (0 Polish, 1 English).
+    void SetLanguage(std::uint8_t language);
+
+    // The evaluation of a data row (None outside the table), and the
+    // totals of the whole table.
+    records::Evaluation RowEvaluation(int dataRow) const;
+    const records::EvaluationTotals& Totals() const { return totals_; }
+
+    // The mark before a failed fusion's code in the vertical header, and
+    // the colours of a failed row.
+    static const QString& FailedMark();
+    static QColor FailedRowColor();
+    static QColor FailedTextColor();
+
   signals:
     // A cell was changed through a view's editor (data row, heading = 0).
     void CellEdited(int col, int row);
+    // The totals changed.
+    void TotalsChanged();
 
   private:
     void RowCountChanged(int oldCount, int newCount) override;
     void CellChanged(int col, int row) override;
     void Refreshed() override;
 
+    // Re-evaluates one data row after a change of one of its cells
+    // (`codeChanged`: the evaluation code's); the views repaint what
+    // changed with it.
+    void Reevaluate(int dataRow, bool codeChanged);
+    void ReevaluateAll();
+    // What a failed row's mark means, in the language.
+    QString FailedMeaning(records::Evaluation evaluation, int dataRow) const;
+
     records::GridData& data_;
     // The row count the views know; follows the data through begin/end calls.
     int rows_ = 0;
     bool editable_ = false;
+    std::uint8_t language_ = 0;
+    // The evaluation of every data row (index = data row; entry 0 unused),
+    // sized to the data's row count.
+    std::vector<records::Evaluation> evaluations_;
+    records::EvaluationTotals totals_;
 };
 
 }  // namespace tav

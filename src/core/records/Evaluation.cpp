@@ -1,0 +1,84 @@
+#include "core/records/Evaluation.h"
+
+#include "core/texts/Texts.h"
+
+namespace tav::records {
+
+namespace detail {
+
+bool IsBlank(std::string_view text) {
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
+Evaluation EvaluationOfCode(std::string_view code) {
+    while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) {
+        code.remove_prefix(1);
+    }
+    while (!code.empty() && (code.back() == ' ' || code.back() == '\t')) {
+        code.remove_suffix(1);
+    }
+    if (code == "+") {
+        return Evaluation::Accepted;
+    }
+    if (code == "-") {
+        return Evaluation::NotAccepted;
+    }
+    return Evaluation::Error;
+}
+
+Evaluation EvaluationOfRow(const GridRow& row) {
+    return EvaluationOfCells(
+        [&row](int c) -> std::string_view { return row[static_cast<std::size_t>(c)]; });
+}
+
+void EvaluationTotals::Add(Evaluation e, int sign) {
+    switch (e) {
+        case Evaluation::None:
+            return;
+        case Evaluation::Accepted:
+            accepted += sign;
+            break;
+        case Evaluation::NotAccepted:
+            notAccepted += sign;
+            break;
+        case Evaluation::Error:
+            errors += sign;
+            break;
+    }
+    fusions += sign;
+}
+
+EvaluationTotals CountEvaluations(const GridData& grid) {
+    EvaluationTotals totals;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        totals.Add(EvaluationOfRow(grid.Row(row)));
+    }
+    return totals;
+}
+
+std::string TotalsText(const EvaluationTotals& totals, std::uint8_t language) {
+    const text::Id id =
+        totals.fusions == 1 ? text::Id::EvaluationTotalsOne : text::Id::EvaluationTotals;
+    const std::string_view pattern = text::For(id, language);
+    const int values[] = {totals.fusions, totals.accepted, totals.notAccepted, totals.errors};
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '4') {
+            out += std::to_string(values[pattern[i + 1] - '1']);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace tav::records
