@@ -444,6 +444,38 @@ enum class Id {
     PortalVerifyRows,       // the report's rows
     PortalVerifyRecord,     // a missing fusion's place in its download
     PortalVerifyScopeNote,  // a viewer sees no archived value of other sites
+    // ------------------------------------------------ archive window: company view
+    ArchiveKindTable,  // the archive's kinds of download, in the window
+    ArchiveKindPeriod,
+    ArchiveKindText,
+    ArchiveKindMemory,
+    ArchiveEndComplete,  // how a download ended, in the window
+    ArchiveEndCountMismatch,
+    ArchiveEndNoData,
+    ArchiveEndSilent,
+    ArchiveEndCancelled,
+    ArchiveEndLinkLost,
+    ArchiveEndInterrupted,
+    ArchiveHeadSite,  // the statistics' first column, by what it groups
+    ArchiveHeadOperator,
+    ArchiveHeadMonth,
+    ArchiveStatsFilters,   // followed by the filters in use
+    ArchiveStatsNoFilter,  // no filter in use
+    ArchiveSource,         // the source switch's label
+    ArchiveSourceLocal,
+    ArchiveSourceServer,
+    ArchiveColPc,
+    ArchiveColWelder,
+    ArchiveFilterPc,
+    ArchiveFilterWelder,
+    ArchiveAllPcs,
+    ArchiveAllWelders,
+    ArchiveAcrossWelders,      // the statistics' check box
+    ArchiveServerUnreachable,  // followed by the reason
+    ArchiveServerShown,        // followed by the server's address
+    VerifyUsedLocal,           // followed by the archive's file
+    VerifyUsedServer,          // followed by the server's address
+    VerifyUsedLocalNoServer,   // followed by the reason; this PC's archive was used
 
     Count_
 };
