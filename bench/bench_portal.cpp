@@ -4,7 +4,7 @@
 // the loopback address asking at once for 30 s (each stops at 30 s or
 // 20,000 requests): requests, errors, the median and the 99th percentile.
 // Then the same site's page over a company archive of 1,000,000 fusions on
-// a throwaway PostgreSQL server, read as a SELECT-only role.
+// a throwaway PostgreSQL server, read as a reader role.
 //
 //   bench_portal WORKDIR
 #include <QGuiApplication>
@@ -23,6 +23,7 @@
 
 #include "BenchOut.h"
 #include "core/archive/postgres/PgArchive.h"
+#include "pg/Company.h"
 #include "pg/PgServer.h"
 #include "portal/Portal.h"
 #include "portal/PortalDb.h"
@@ -228,56 +229,50 @@ int main(int argc, char** argv) {
     portal.Stop();
     serving.join();
 
-    // The company archive: the million fusions written by the server itself
-    // (as bench_company does), read by the portal as a role that may only
-    // SELECT.
+    // The company archive as its administrator sets it up (server init, a
+    // reader for the portal, the portal's users with the administrator's
+    // address), the million fusions written by the server itself in its
+    // per-download layout (as bench_company does), read by the portal as
+    // the reader.
     {
         test::PgServer server;
-        const std::string uri = server.CreateDatabase("portal");
-        const std::string db = uri.substr(14, uri.find('?') - 14);
-        { archive::PgArchive schema(uri, {}); }
-        server.Exec(db, R"sql(
+        const test::Company archive(server);
+        archive.Exec(R"sql(
 INSERT INTO tavelin.downloads (id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device,
     frame, type_line, announced, received, interface_language, program_version, bytes, bytes_sha256,
     content_sha256, prev_chain_sha256, chain_sha256)
 VALUES (1, 'bench:1', 'bench', 1, 'table', 'complete', '2026-01-01T00:00:00.000Z',
     '2026-01-01T00:10:00.000Z', 'COM3', '/dev/pts/1', '\x', 'Zgrzewarka ZT-400', 1000000, 1000000, 1,
     'bench', '\x', '', '', '', '');
-INSERT INTO tavelin.fusions (fusion_key, type_line, site_id, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10,
-    c11, c12, c13, c14, c15, c16, line, cells_key, date_iso, time_key, number_key, operator_key,
-    evaluation_key, first_download, first_position)
-SELECT md5(n::text) || md5((-n)::text), 'Zgrzewarka ZT-400',
+INSERT INTO tavelin.fusions (download_id, position, type_line, site_id, c1, c2, c3, c4, c5, c6, c7,
+    c8, c9, c10, c11, c12, c13, c14, c15, c16, line, fusion_key, cells_key, date_iso, time_key,
+    number_key, operator_key, evaluation_key)
+SELECT 1, n, 'Zgrzewarka ZT-400',
     convert_to((1000 + (n / 1000) % 1000)::text, 'UTF8'),
     convert_to(to_char(date '2010-01-01' + n / 274, 'YYYY.MM.DD'), 'UTF8'),
     convert_to(lpad((6 + n % 12)::text, 2, '0') || ':' || lpad((n % 60)::text, 2, '0'), 'UTF8'),
     convert_to((1 + n % 40)::text, 'UTF8'), convert_to((n % 10000)::text, 'UTF8'),
     'A', 'KWT', 'M 90', '39.5', '39.5', '100', '100', '10', '10', '20', '1.25',
     convert_to((ARRAY['+','+','+','+','+','+','-','1','2','3'])[1 + n % 10], 'UTF8'), '\x',
-    md5((-n)::text) || md5(n::text), to_char(date '2010-01-01' + n / 274, 'YYYY-MM-DD'),
+    md5(n::text) || md5((-n)::text), md5((-n)::text) || md5(n::text),
+    to_char(date '2010-01-01' + n / 274, 'YYYY-MM-DD'),
     convert_to(lpad((6 + n % 12)::text, 2, '0') || ':' || lpad((n % 60)::text, 2, '0'), 'UTF8'),
     convert_to((n % 10000)::text, 'UTF8'), convert_to((1 + n % 40)::text, 'UTF8'),
-    convert_to((ARRAY['+','+','+','+','+','+','-','1','2','3'])[1 + n % 10], 'UTF8'), 1, n
+    convert_to((ARRAY['+','+','+','+','+','+','-','1','2','3'])[1 + n % 10], 'UTF8')
 FROM generate_series(0, 999999) AS n;
-INSERT INTO tavelin.download_fusions (download_id, position, fusion_id)
-SELECT 1, first_position, id FROM tavelin.fusions;
-INSERT INTO tavelin.chain_heads VALUES ('bench', 1, '');
+INSERT INTO tavelin.chain_heads (pc_id, seq, chain_sha256, self_name) VALUES ('bench', 1, '', 'bench');
 ANALYZE;
-CREATE ROLE portal_reader LOGIN;
-GRANT USAGE ON SCHEMA tavelin TO portal_reader;
-GRANT SELECT ON ALL TABLES IN SCHEMA tavelin TO portal_reader;
 )sql");
         portal::PortalOptions company;
         company.archive.engine = portal::Engine::Postgres;
-        company.archive.location = uri;
+        company.archive.location = archive.Admin();
+        const std::string reader = archive.Reader("portal");
         {
             const auto users = portal::OpenPortalDb(company.archive, {}, true);
-            users->Execute("GRANT USAGE ON SCHEMA tavelin_portal TO portal_reader");
-            users->Execute(
-                "GRANT SELECT, UPDATE (language) ON tavelin_portal.users TO portal_reader");
+            portal::GrantPortalReader(*users, archive.Role("portal"));
             portal::UserStore(*users).Put({"bench", portal::Role::Qa, {}, 0}, "bench-password");
         }
-        const std::size_t at = uri.find("user=tavelin");
-        company.archive.location = uri.substr(0, at) + "user=portal_reader" + uri.substr(at + 12);
+        company.archive.location = reader;
         company.host = "127.0.0.1";
         company.port = 0;
         company.threads = 16;
@@ -293,6 +288,8 @@ GRANT SELECT ON ALL TABLES IN SCHEMA tavelin TO portal_reader;
              "portal on the company server: one site's page (100 of 1000) over 1,000,000"},
             {"portal_pg_api_site", "/api/fusions?site=1500&limit=100",
              "portal on the company server: /api/fusions of one site (100 rows)"},
+            {"portal_pg_fusions_all", "/fusions",
+             "portal on the company server: the newest 100 of all 1,000,000 fusions"},
         };
         for (const Page& page : serverPages) {
             const Timing t = Measure(onServer.Port(), serverCookie, page.path, 20);

@@ -2,6 +2,7 @@
 // the archive holds, read back.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "cli/ArchiveHelp.h"
@@ -44,6 +45,10 @@ constexpr Pair kOfPc{" komputera ", " of PC "};
 constexpr Pair kFusionsFound{"Znalezione zgrzewy: ", "Fusions found: "};
 constexpr Pair kNoTableInText{"Pobranie tekstowe nie daje raportu tabeli; zapisz je jako .txt",
                               "A text download gives no table report; write it as .txt"};
+
+std::string Trimmed(std::string_view text) {
+    return std::string(archive::TrimBlanks(text));
+}
 
 std::string Sha12(const std::string& hex) {
     return hex.substr(0, 12);
@@ -98,6 +103,8 @@ std::string TextRecord(const archive::FusionRecord& f) {
 
 int ArchiveList(const Options& o, Reporter& r, archive::Archive& a) {
     const std::vector<archive::DownloadSummary> list = a.ListDownloads();
+    // From the company server also the PC (by its name) and the welder.
+    const bool server = FromCompanyServer(a);
     if (o.Has("--json")) {
         std::string out = "[";
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -111,7 +118,13 @@ int ArchiveList(const Options& o, Reporter& r, archive::Archive& a) {
                    ", \"ended\": " + JsonString(archive::EndName(d.end)) +
                    ", \"sha256\": " + JsonString(d.bytesSha256) +
                    ", \"typeLine\": " + JsonString(cp1250::ToUtf8(d.typeLine)) +
-                   ", \"note\": " + JsonString(d.note) + "}";
+                   ", \"note\": " + JsonString(d.note);
+            if (server) {
+                out += ", \"pc\": " + JsonString(d.pcId) +
+                       ", \"pcName\": " + JsonString(PcNameOf(a, d.pcId)) +
+                       ", \"welderType\": " + JsonString(cp1250::ToUtf8(Trimmed(d.typeLine)));
+            }
+            out += "}";
         }
         out += list.empty() ? "]" : "\n]";
         r.Result(out);
@@ -124,6 +137,9 @@ int ArchiveList(const Options& o, Reporter& r, archive::Archive& a) {
                            std::string(archive::EndName(d.end)) + "  " + Sha12(d.bytesSha256);
         if (!d.note.empty()) {
             line += "  " + d.note;
+        }
+        if (server) {
+            line += "  " + PcNameOf(a, d.pcId) + " | " + PrintableText(Trimmed(d.typeLine));
         }
         r.Result(line);
     }
@@ -138,7 +154,9 @@ int ArchiveShow(const Options& o, Reporter& r, archive::Archive& a) {
     if (o.Has("--json")) {
         std::string out =
             "{\"id\": " + std::to_string(d.id) + ", \"uid\": " + JsonString(d.uid) +
-            ", \"pc\": " + JsonString(d.pcId) + ", \"seq\": " + std::to_string(d.seq) +
+            ", \"pc\": " + JsonString(d.pcId) +
+            (FromCompanyServer(a) ? ", \"pcName\": " + JsonString(PcNameOf(a, d.pcId)) : "") +
+            ", \"seq\": " + std::to_string(d.seq) +
             ", \"kind\": " + JsonString(archive::KindName(f.kind)) +
             ", \"ended\": " + JsonString(archive::EndName(f.end)) +
             ", \"started\": " + JsonString(f.startedAt) +
@@ -167,7 +185,7 @@ int ArchiveShow(const Options& o, Reporter& r, archive::Archive& a) {
     };
     field("id", std::to_string(d.id));
     field("uid", d.uid);
-    field("pc", d.pcId);
+    field("pc", FromCompanyServer(a) ? PcNameOf(a, d.pcId) + " (" + d.pcId + ")" : d.pcId);
     field("seq", std::to_string(d.seq));
     field("kind", std::string(archive::KindName(f.kind)));
     field("ended", std::string(archive::EndName(f.end)));
@@ -384,6 +402,7 @@ int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
 // ------------------------------------------------------------------ archive check
 
 int ArchiveCheck(const Options&, Reporter& r, archive::Archive& a) {
+    const bool server = FromCompanyServer(a);
     const archive::CheckReport report = archive::CheckArchive(a);
     if (report.Intact()) {
         r.Result(r.T(kIntact1) + std::to_string(report.entries) + r.T(kIntact2) +
@@ -400,7 +419,8 @@ int ArchiveCheck(const Options&, Reporter& r, archive::Archive& a) {
         if (p.id != 0) {
             line += " (id " + std::to_string(p.id) + ")";
         }
-        line += r.T(kOfPc) + p.pcId + ": " + p.what;
+        line += r.T(kOfPc) + (server ? PcNameOf(a, p.pcId) + " (" + p.pcId + ")" : p.pcId) + ": " +
+                p.what;
         r.Result(line);
     }
     return kExitBrokenChain;
@@ -421,7 +441,28 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
         }
     }
     archive::StatsRow total;
-    std::vector<archive::StatsRow> rows = archive::Statistics(a, filter, by, &total);
+    std::vector<archive::StatsRow> rows;
+    // From the company server the figures are kept per welder: the same
+    // site ID or operator number on two welders is not the same site or
+    // person.
+    std::vector<std::string> welders;
+    const bool server = FromCompanyServer(a);
+    if (server) {
+        std::map<std::string, std::vector<archive::FusionHit>> perWelder;
+        std::vector<archive::FusionHit> hits = a.SearchFusions(filter);
+        archive::GroupStatistics(hits, by, &total);
+        for (archive::FusionHit& hit : hits) {
+            perWelder[cp1250::ToUtf8(Trimmed(hit.typeLine))].push_back(std::move(hit));
+        }
+        for (const auto& [welder, ofWelder] : perWelder) {
+            for (archive::StatsRow& row : archive::GroupStatistics(ofWelder, by)) {
+                rows.push_back(std::move(row));
+                welders.push_back(welder);
+            }
+        }
+    } else {
+        rows = archive::Statistics(a, filter, by, &total);
+    }
     total.group = "*";
     const auto share = [](const archive::StatsRow& row) {
         char buffer[16];
@@ -434,7 +475,11 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto& s = rows[i];
             out += (i == 0 ? "\n  " : ",\n  ");
-            out += "{\"group\": " + JsonString(cp1250::ToUtf8(s.group)) +
+            out += "{";
+            if (server) {
+                out += "\"welderType\": " + JsonString(welders[i]) + ", ";
+            }
+            out += "\"group\": " + JsonString(cp1250::ToUtf8(s.group)) +
                    ", \"fusions\": " + std::to_string(s.fusions) +
                    ", \"accepted\": " + std::to_string(s.accepted) +
                    ", \"notAccepted\": " + std::to_string(s.rejected) +
@@ -452,13 +497,21 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
         if (csv) {
             out = "\xEF\xBB\xBF";
         }
+        if (server) {
+            out += std::string(csv ? "welderType" : "welder") + sep;
+        }
         out += std::string(by == archive::StatsBy::Site       ? "site"
                            : by == archive::StatsBy::Operator ? "operator"
                                                               : "month") +
                sep + "fusions" + sep + "+" + sep + "-" + sep + "1" + sep + "2" + sep + "3" + sep +
                "accepted%" + sep + "timeShort" + end;
         rows.push_back(total);
-        for (const auto& s : rows) {
+        welders.push_back("*");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const archive::StatsRow& s = rows[i];
+            if (server) {
+                out += (csv ? CsvField(welders[i]) : PrintableText(welders[i])) + sep;
+            }
             out += (csv ? CsvField(cp1250::ToUtf8(s.group)) : PrintableText(s.group)) + sep +
                    std::to_string(s.fusions) + sep + std::to_string(s.accepted) + sep +
                    std::to_string(s.rejected) + sep + std::to_string(s.code1) + sep +

@@ -44,6 +44,9 @@ archive on that PostgreSQL server, across all PCs, after sending this PC's
 waiting downloads (at most --sync-timeout SECONDS, default 10); --local
 answers from this PC's archive. reattach and new-pc need the server, and send
 the waiting downloads afterwards.
+From the server, list, show, fusions and check name each PC by its name, list
+and fusions also the welder, and stats keep each welder's figures apart (a
+"welder" column first).
 
 Exit status 9 when check finds a changed, removed or inserted entry, or a
 fusion row or link that the stored bytes do not give.
@@ -88,6 +91,9 @@ firmowego na tym serwerze PostgreSQL, ze wszystkich komputerów, po wysłaniu
 pobrań czekających na tym komputerze (najwyżej --sync-timeout SEKUND,
 domyślnie 10); --local odpowiada z archiwum tego komputera. reattach i new-pc
 wymagają serwera i potem wysyłają czekające pobrania.
+Z serwera list, show, fusions i check nazywają każdy komputer jego nazwą, list
+i fusions także zgrzewarkę, a stats liczą każdą zgrzewarkę osobno (pierwsza
+kolumna "welder").
 
 Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis
 albo wiersz zgrzewu lub powiązanie, których nie dają zapisane bajty.

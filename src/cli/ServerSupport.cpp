@@ -181,31 +181,28 @@ bool FromCompanyServer(archive::Archive& a) {
     return dynamic_cast<archive::PgArchive*>(&a) != nullptr;
 }
 
-bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::string& pc,
-                       std::string& welder) {
+std::string PcNameOf(archive::Archive& a, const std::string& pcId) {
     auto* company = dynamic_cast<archive::PgArchive*>(&a);
     if (company == nullptr) {
-        return false;
+        return {};
     }
-    // The PCs' names, once per program run; a name two PCs share is told
-    // apart by the start of the PC id.
+    // The PCs' names, once per program run.
     static std::map<std::string, std::string> shown;
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
-        const std::map<std::string, std::string> names = company->PcNames();
-        std::map<std::string, int> uses;
-        for (const auto& [id, name] : names) {
-            ++uses[name];
-        }
-        for (const auto& [id, name] : names) {
-            shown[id] = name.empty()     ? id.substr(0, 8)
-                        : uses[name] > 1 ? name + "#" + id.substr(0, 6)
-                                         : name;
-        }
+        shown = company->ShownPcNames();
     }
-    const auto found = shown.find(hit.pcId);
-    pc = found != shown.end() ? found->second : hit.pcId.substr(0, 8);
+    const auto found = shown.find(pcId);
+    return found != shown.end() ? found->second : pcId.substr(0, 8);
+}
+
+bool FusionOriginParts(archive::Archive& a, const archive::FusionHit& hit, std::string& pc,
+                       std::string& welder) {
+    if (!FromCompanyServer(a)) {
+        return false;
+    }
+    pc = PcNameOf(a, hit.pcId);
     welder = cp1250::ToUtf8(Trimmed(hit.typeLine));
     return true;
 }

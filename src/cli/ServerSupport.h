@@ -73,6 +73,11 @@ int ArchiveNewPc(const Options& o, Reporter& r);
 // True for the company server's archive.
 bool FromCompanyServer(archive::Archive& a);
 
+// The name of the PC `pcId` on the company server (its role's name; a name
+// two PCs share is told apart by the start of the PC id), UTF-8; "" for
+// the local archive.
+std::string PcNameOf(archive::Archive& a, const std::string& pcId);
+
 // For a fusion found on the company server: the PC that brought it and its
 // welder type ("PC-7 | ZT-400 v2.1"), UTF-8; "" for the local archive.
 std::string FusionOrigin(archive::Archive& a, const archive::FusionHit& hit);

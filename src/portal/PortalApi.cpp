@@ -110,16 +110,14 @@ void ApiStats(Context& ctx, Services& s) {
 }
 
 void ApiVerify(Context& ctx, Services& s, const std::string& upload, const std::string& fileName) {
-    const std::optional<records::GridData> grid = GridOfUpload(fileName, upload, ctx.Lang());
-    if (!grid) {
+    const std::optional<archive::ReportToVerify> report =
+        ReportOfUpload(fileName, upload, ctx.Lang());
+    if (!report) {
         SendJson(ctx, "{\"error\":\"not a fusion report\"}", 422);
         return;
     }
-    ArchiveReader reader(s.archive);
     const Scope scope = ctx.ToScope();
-    SendJson(ctx, VerifyJson(MakeVerifyView(
-                      archive::VerifyReport(reader, archive::ReportToVerify{*grid, {}, {}, {}, {}}),
-                      *grid, &scope)));
+    SendJson(ctx, archive::VerifyJson(VerifyUpload(s.archive, *report, &scope), ctx.Lang()));
 }
 
 }  // namespace tav::portal

@@ -208,6 +208,9 @@ class PgDb final : public Db {
             conn_ = nullptr;
             throw DbError("cannot reach the company archive: " + why);
         }
+        // The server's notices (a schema there already) are no errors.
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         Execute("SET statement_timeout = " + std::to_string(timeoutMs), {});
         if (readOnly) {
             Execute("SET default_transaction_read_only = on", {});
@@ -301,17 +304,62 @@ std::unique_ptr<Db> OpenPortalDb(const DbTarget& target, const std::string& user
         db = std::make_unique<SqliteDb>(usersPath, false, create, target.statementTimeoutMs);
     } else {
         db = std::make_unique<PgDb>(target.location, false, target.statementTimeoutMs);
-        if (create) {
-            db->Execute("CREATE SCHEMA IF NOT EXISTS tavelin_portal");
-        }
     }
-    if (create) {
-        db->Execute(
-            "CREATE TABLE IF NOT EXISTS {p}users (name TEXT PRIMARY KEY, password_hash TEXT NOT "
-            "NULL, role TEXT NOT NULL, sites TEXT NOT NULL DEFAULT '', language TEXT NOT NULL "
-            "DEFAULT 'pl', token_hash TEXT NOT NULL DEFAULT '')");
+    if (!create) {
+        return db;
     }
+    constexpr const char* kUsersTable =
+        "CREATE TABLE IF NOT EXISTS {p}users (name TEXT PRIMARY KEY, password_hash TEXT NOT "
+        "NULL, role TEXT NOT NULL, sites TEXT NOT NULL DEFAULT '', language TEXT NOT NULL "
+        "DEFAULT 'pl', token_hash TEXT NOT NULL DEFAULT '')";
+    if (target.engine == Engine::Sqlite) {
+        db->Execute(kUsersTable);
+        return db;
+    }
+    // On the server the administrator makes the portal's schema, owned (as
+    // the archive's schema is) by the archive's owner role that
+    // `tavelin-cli server init` made.
+    const DbRows owner = db->Query(
+        "SELECT value FROM tavelin.meta WHERE key = 'role_owner' AND "
+        "pg_has_role(current_user, value, 'MEMBER')");
+    if (owner.empty()) {
+        throw DbError(
+            "the portal's users are set up with the administrator's address of a company archive "
+            "set up by `tavelin-cli server init`");
+    }
+    const std::string role = QuoteIdentifier(owner[0][0]);
+    db->Execute("CREATE SCHEMA IF NOT EXISTS tavelin_portal AUTHORIZATION " + role);
+    db->Execute("SET ROLE " + role);
+    db->Execute(kUsersTable);
+    db->Execute("RESET ROLE");
     return db;
+}
+
+std::string QuoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+void GrantPortalReader(Db& db, const std::string& role) {
+    if (db.Kind() != Engine::Postgres) {
+        throw DbError("only a company archive has roles to grant to");
+    }
+    const DbRows reader = db.Query(
+        "SELECT 1 FROM tavelin.meta m JOIN pg_roles r ON r.rolname = $1 WHERE m.key = "
+        "'role_readers' AND pg_has_role(r.oid, m.value, 'MEMBER')",
+        {DbParam::Text(role)});
+    if (reader.empty()) {
+        throw DbError("the role " + role +
+                      " is not a reader of the company archive: add it with `tavelin-cli server "
+                      "add-reader " +
+                      role + "` first");
+    }
+    db.Execute("GRANT USAGE ON SCHEMA tavelin_portal TO " + QuoteIdentifier(role));
+    db.Execute("GRANT SELECT, UPDATE (language) ON tavelin_portal.users TO " +
+               QuoteIdentifier(role));
 }
 
 std::string DefaultUsersPath(const std::string& archivePath) {

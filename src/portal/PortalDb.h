@@ -79,9 +79,21 @@ std::unique_ptr<Db> OpenArchiveDb(const DbTarget& target);
 
 // Opens the portal's own tables for reading and writing: in SQLite the file
 // `usersPath`, created when `create` (mode 0600); on the server the schema
-// "tavelin_portal" of the same database (created when `create`, which
-// needs a role that may create it). Throws DbError.
+// "tavelin_portal" of the same database, created when `create` with the
+// administrator's address (a member of the archive's owner role, which
+// then owns it). Throws DbError.
 std::unique_ptr<Db> OpenPortalDb(const DbTarget& target, const std::string& usersPath, bool create);
+
+// Lets the PostgreSQL role `role`, a reader of the company archive (its
+// SELECT on the archive comes from `tavelin-cli server add-reader`), serve
+// the portal: read the users and remember each one's language. Only the
+// portal's role gets this, not every reader: the users' password hashes are
+// no reader's business. Run with the administrator's address. Throws
+// DbError.
+void GrantPortalReader(Db& db, const std::string& role);
+
+// A PostgreSQL identifier in double quotes.
+std::string QuoteIdentifier(const std::string& name);
 
 // The SQLite file of the portal's tables beside an archive file.
 std::string DefaultUsersPath(const std::string& archivePath);

@@ -71,31 +71,18 @@ Stats ComputeStats(const std::vector<StatsFusion>& rows, const std::string& from
                    const std::string& to, const std::string& othersName);
 std::string StatsJson(const Stats& stats);
 
-// The verify result as the portal shows it: the structure the pages and the
-// API render, made from the archive's verify result with only what the
-// reader may see (a visitor: whether it matches and which rows and columns
-// differ; a signed-in user: the values too, for fusions of their sites).
-struct VerifyView {
-    bool isReport = true;
-    std::size_t rows = 0;
-    std::size_t matching = 0;
-    struct Row {
-        int row = 0;
-        bool unknown = false;
-        std::vector<int> columns;
-        bool detailed = false;
-        std::vector<archive::VerifyCell> cells;  // when detailed
-    };
-    std::vector<Row> differing;
-    bool Matches() const { return differing.empty(); }
-};
-// The grid of an uploaded report (HTML fusion report or text report);
-// nothing when an HTML file is no fusion report.
-std::optional<records::GridData> GridOfUpload(const std::string& fileName, const std::string& bytes,
-                                              std::uint8_t language);
-VerifyView MakeVerifyView(const archive::VerifyResult& result, const records::GridData& grid,
-                          const Scope* scope);
-std::string VerifyJson(const VerifyView& view);
+// Verify (PortalVerify.cpp). The report in an upload (an HTML fusion report
+// or a text report), with the header lines that name its download; nothing
+// when an HTML file is no fusion report.
+std::optional<archive::ReportToVerify> ReportOfUpload(const std::string& fileName,
+                                                      const std::string& bytes,
+                                                      std::uint8_t language);
+// The report verified against the archive, with archived values only for
+// a reader who may see every fusion the result would show them of: never
+// for a visitor (`scope` none), for a viewer only when every site concerned
+// is one of theirs.
+archive::VerifyResult VerifyUpload(Db& db, const archive::ReportToVerify& report,
+                                   const Scope* scope);
 
 // The site report in one format ("pdf", "htm", "txt", "csv", "xlsx"):
 // content type, file name and bytes; nothing for an unknown format.
@@ -159,6 +146,8 @@ void StatsPage(Context& ctx, Services& s);
 void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upload,
                 const std::string& fileName);
 void ChainPage(Context& ctx, Services& s, bool runCheck);
+// The grouped verify result as the verify page shows it.
+std::string VerifyHtml(const Context& ctx, const archive::VerifyResult& result);
 
 void ApiDownloads(Context& ctx, Services& s);
 void ApiFusions(Context& ctx, Services& s);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgAdmin.h"
 #include "core/platform/Cp1250.h"
 #include "core/texts/Texts.h"
 #include "portal/Portal.h"
@@ -29,7 +30,8 @@ and English, with a read-only JSON API under /api/.
 
 The archive (read only; nothing in it is created or changed):
   --server URI            the company archive on a PostgreSQL server (libpq
-                          URI; connect as a read-only role)
+                          URI; serve as a reader role, add-user with the
+                          administrator's address)
   --archive FILE          one PC's archive file (default: TAVELIN_ARCHIVE or
                           ~/.local/share/tavelin/archive.sqlite)
   --users FILE            with --archive: the portal's users (default: the
@@ -57,9 +59,10 @@ at least 8 characters). Viewers see only the sites given with --sites.
   --sites ID,...          a viewer's site IDs
   --api-token             print a new API token for the user (for
                           "Authorization: Bearer TOKEN"); shown once
-  --grant ROLE            with --server: let the PostgreSQL role ROLE the
-                          portal connects as read the users and remember
-                          their language
+  --grant ROLE            with --server: let the reader role ROLE (made by
+                          tavelin-cli server add-reader) that the portal
+                          connects as read the users and remember their
+                          language
 
   --help                  this text
   --version               the program's version
@@ -222,15 +225,10 @@ int AddUser(const Args& args) {
     }
     const std::unique_ptr<Db> db = OpenPortalDb(o.archive, o.usersPath, true);
     if (const std::optional<std::string> grant = args.Value("--grant")) {
-        if (o.archive.engine != Engine::Postgres ||
-            grant->find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") !=
-                std::string::npos ||
-            grant->empty()) {
-            throw UsageError("--grant takes a role name (a-z, 0-9, _) and needs --server");
+        if (o.archive.engine != Engine::Postgres || !archive::ValidRoleName(*grant)) {
+            throw UsageError("--grant takes the name of a reader role and needs --server");
         }
-        db->Execute("GRANT USAGE ON SCHEMA tavelin_portal TO \"" + *grant + "\"");
-        db->Execute("GRANT SELECT, UPDATE (language) ON tavelin_portal.users TO \"" + *grant +
-                    "\"");
+        GrantPortalReader(*db, *grant);
     }
     UserStore store(*db);
     store.Put(user, password);

@@ -433,67 +433,15 @@ void VerifyPage(Context& ctx, Services& s, const std::optional<std::string>& upl
                        Esc(ctx.T(Id::PortalVerifyButton)) + "</button></form>";
     int status = 200;
     if (upload) {
-        const std::optional<records::GridData> grid = GridOfUpload(fileName, *upload, ctx.Lang());
-        if (!grid) {
+        const std::optional<archive::ReportToVerify> report =
+            ReportOfUpload(fileName, *upload, ctx.Lang());
+        if (!report) {
             body += "<p class=\"error\" id=\"result\">" + Esc(ctx.T(Id::PortalNotAReport)) + "</p>";
             status = 422;
         } else {
-            ArchiveReader reader(s.archive);
             const Scope scope = ctx.ToScope();
-            const VerifyView view = MakeVerifyView(
-                archive::VerifyReport(reader, archive::ReportToVerify{*grid, {}, {}, {}, {}}),
-                *grid, ctx.signedIn ? &scope : nullptr);
-            const auto& headings = records::ColumnHeadings()[ctx.Lang() == 1 ? 1 : 0];
-            body += view.Matches()
-                        ? "<p class=\"ok\" id=\"result\">✓ " + Esc(ctx.T(Id::PortalVerifyMatches)) +
-                              std::to_string(view.rows) + "</p>"
-                        : "<p class=\"error\" id=\"result\">✗ " +
-                              Esc(ctx.T(Id::PortalVerifyDiffers)) +
-                              std::to_string(view.differing.size()) + Esc(ctx.T(Id::PortalOf)) +
-                              std::to_string(view.rows) + "</p>";
-            if (!view.Matches()) {
-                // Values are shown only where the reader may see them; a
-                // table without any has no value columns.
-                const bool values =
-                    std::any_of(view.differing.begin(), view.differing.end(),
-                                [](const VerifyView::Row& row) { return row.detailed; });
-                const std::string valueCells = values ? "<td></td><td></td>" : "";
-                body += "<table class=\"verify-result\"><thead><tr><th>" +
-                        Esc(ctx.T(Id::PortalVerifyRow)) + "</th><th>" +
-                        Esc(ctx.T(Id::PortalVerifyColumns)) + "</th>" +
-                        (values ? "<th>" + Esc(ctx.T(Id::PortalVerifyArchived)) + "</th><th>" +
-                                      Esc(ctx.T(Id::PortalVerifyReport)) + "</th>"
-                                : std::string()) +
-                        "</tr></thead><tbody>";
-                for (const VerifyView::Row& row : view.differing) {
-                    if (row.unknown) {
-                        body += "<tr><td>" + std::to_string(row.row) + "</td><td colspan=\"" +
-                                (values ? "3" : "1") + "\">" + Esc(ctx.T(Id::PortalVerifyUnknown)) +
-                                "</td></tr>";
-                        continue;
-                    }
-                    if (!row.detailed) {
-                        std::string columns;
-                        for (const int c : row.columns) {
-                            columns += (columns.empty() ? "" : ", ") +
-                                       EscW(headings[static_cast<std::size_t>(c)]);
-                        }
-                        body += "<tr><td>" + std::to_string(row.row) + "</td><td>" + columns +
-                                "</td>" + valueCells + "</tr>";
-                        continue;
-                    }
-                    for (const archive::VerifyCell& cell : row.cells) {
-                        body += "<tr><td>" + std::to_string(row.row) + "</td><td>" +
-                                EscW(headings[static_cast<std::size_t>(cell.column)]) +
-                                "</td><td class=\"archived\">" + EscW(cell.archived) + "</td><td>" +
-                                EscW(cell.report) + "</td></tr>";
-                    }
-                }
-                body += "</tbody></table>";
-                if (!ctx.signedIn) {
-                    body += "<p>" + Esc(ctx.T(Id::PortalVerifyPublicNote)) + "</p>";
-                }
-            }
+            body +=
+                VerifyHtml(ctx, VerifyUpload(s.archive, *report, ctx.signedIn ? &scope : nullptr));
         }
     }
     SendPage(ctx, ctx.T(Id::PortalVerify), body, status);

@@ -51,6 +51,47 @@ void AddScope(Where& where, const Scope& scope, const std::string& column) {
     where.Add(in + ")", std::move(values));
 }
 
+// A PC's name on the server: the PC role its chain belongs to, else the
+// name the PC gave itself before chains had roles.
+std::string PcNameColumn(const Db& db, const std::string& pcColumn) {
+    return db.Kind() == Engine::Postgres
+               ? "coalesce((SELECT coalesce(h.pc_name, h.self_name) FROM tavelin.chain_heads h "
+                 "WHERE h.pc_id = " +
+                     pcColumn + "), '')"
+               : std::string("''");
+}
+
+constexpr const char* kCells =
+    "f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, "
+    "f.c15, f.c16";
+
+// The server keeps each download's fusions as rows of their own (download,
+// place): the same fusion brought by several downloads (every value the
+// same; never the keys alone, which a PC sends) is shown once, as its first
+// download brought it. The local archive keeps each fusion once already.
+constexpr const char* kFirstOfSame =
+    "NOT EXISTS (SELECT 1 FROM tavelin.fusions o WHERE o.cells_key = f.cells_key AND "
+    "o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND o.line = f.line AND "
+    "o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND o.c3 = f.c3 AND o.c4 = f.c4 "
+    "AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND o.c8 = f.c8 AND o.c9 = f.c9 AND "
+    "o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND o.c13 = f.c13 AND o.c14 = f.c14 AND "
+    "o.c15 = f.c15 AND o.c16 = f.c16 AND (o.download_id, o.position) < (f.download_id, "
+    "f.position))";
+
+// The fusions with the download that brought each first.
+std::string FusionsFrom(const Db& db) {
+    return db.Kind() == Engine::Postgres
+               ? " FROM tavelin.fusions f JOIN tavelin.downloads d ON d.id = f.download_id"
+               : " FROM fusions f JOIN downloads d ON d.id = f.first_download";
+}
+
+// A fusion's number in the portal (the server's row is named by its
+// download and place, as check names it) and its first download.
+std::string FusionIdColumns(const Db& db) {
+    return db.Kind() == Engine::Postgres ? "f.download_id * 1000000 + f.position, f.download_id"
+                                         : "f.id, f.first_download";
+}
+
 Where FusionWhere(Db& db, const FusionQuery& q, const Scope& scope) {
     Where w;
     AddScope(w, scope, "f.site_id");
@@ -82,24 +123,17 @@ Where FusionWhere(Db& db, const FusionQuery& q, const Scope& scope) {
     if (q.welder) {
         w.Add("f.type_line = ?", {DbParam::Bytes(*q.welder)});
     }
+    if (db.Kind() == Engine::Postgres) {
+        w.Add(kFirstOfSame);
+    }
     return w;
 }
-
-std::string PcNameColumn(const Db& db, const std::string& pcColumn) {
-    return db.Kind() == Engine::Postgres
-               ? "coalesce((SELECT p.name FROM tavelin.pcs p WHERE p.pc_id = " + pcColumn + "), '')"
-               : std::string("''");
-}
-
-constexpr const char* kCells =
-    "f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, "
-    "f.c15, f.c16";
 
 }  // namespace
 
 FusionPage PortalQueries::Fusions(const FusionQuery& q, const Scope& scope) {
     Where w = FusionWhere(db_, q, scope);
-    const std::string from = " FROM {t}fusions f JOIN {t}downloads d ON d.id = f.first_download";
+    const std::string from = FusionsFrom(db_);
     FusionPage page;
     // Counted without the downloads unless a PC is asked for.
     page.total =
@@ -107,28 +141,30 @@ FusionPage PortalQueries::Fusions(const FusionQuery& q, const Scope& scope) {
                   w.params)
             .at(0)
             .Int(0);
+    const bool pg = db_.Kind() == Engine::Postgres;
     const std::string limit = w.Next();
     w.params.push_back(DbParam::Int(std::clamp<std::int64_t>(q.limit, 1, 1000)));
     const std::string offset = w.Next();
     w.params.push_back(DbParam::Int(std::max<std::int64_t>(q.offset, 0)));
     const DbRows rows = db_.Query(
-        std::string("SELECT f.id, f.site_id, ") + kCells + ", f.type_line, d.pc_id, " +
-            PcNameColumn(db_, "d.pc_id") + ", f.date_iso, f.evaluation_key, f.first_download" +
-            from + w.sql + " ORDER BY f.date_iso DESC, f.time_key DESC, f.id DESC LIMIT " + limit +
+        std::string("SELECT f.site_id, ") + kCells + ", f.type_line, d.pc_id, " +
+            PcNameColumn(db_, "d.pc_id") + ", f.date_iso, f.evaluation_key, " +
+            FusionIdColumns(db_) + from + w.sql + " ORDER BY f.date_iso DESC, f.time_key DESC, " +
+            (pg ? "f.download_id DESC, f.position DESC" : "f.id DESC") + " LIMIT " + limit +
             " OFFSET " + offset,
         w.params);
     for (const DbRow& r : rows) {
         FusionRow f;
-        f.id = r.Int(0);
-        f.siteId = r[1];
+        f.siteId = r[0];
         for (std::size_t c = 0; c < f.cells.size(); ++c) {
-            f.cells[c] = r[2 + c];
+            f.cells[c] = r[1 + c];
         }
-        f.typeLine = r[18];
-        f.pcId = r[19];
-        f.pcName = r[20];
-        f.dateIso = r[21];
-        f.evaluation = r[22];
+        f.typeLine = r[17];
+        f.pcId = r[18];
+        f.pcName = r[19];
+        f.dateIso = r[20];
+        f.evaluation = r[21];
+        f.id = r.Int(22);
         f.firstDownload = r.Int(23);
         page.rows.push_back(std::move(f));
     }
@@ -139,8 +175,10 @@ DownloadPage PortalQueries::Downloads(const DownloadQuery& q, const Scope& scope
     Where w;
     if (!scope.allSites) {
         std::string condition =
-            "EXISTS (SELECT 1 FROM {t}download_fusions df JOIN {t}fusions f ON f.id = "
-            "df.fusion_id WHERE df.download_id = d.id AND ";
+            db_.Kind() == Engine::Postgres
+                ? "EXISTS (SELECT 1 FROM tavelin.fusions f WHERE f.download_id = d.id AND "
+                : "EXISTS (SELECT 1 FROM download_fusions df JOIN fusions f ON f.id = "
+                  "df.fusion_id WHERE df.download_id = d.id AND ";
         std::vector<DbParam> values;
         if (scope.sites.empty()) {
             condition += "1 = 0";
@@ -196,10 +234,8 @@ std::vector<StatsFusion> PortalQueries::StatsRows(const FusionQuery& q, const Sc
     const bool needsDownloads = q.pc.has_value();
     const DbRows rows = db_.Query(
         "SELECT f.date_iso, f.site_id, f.type_line, f.operator_key, f.evaluation_key, f.c10, "
-        "f.c11, f.c14 "
-        "FROM {t}fusions f" +
-            std::string(needsDownloads ? " JOIN {t}downloads d ON d.id = f.first_download" : "") +
-            w.sql,
+        "f.c11, f.c14" +
+            (needsDownloads ? FusionsFrom(db_) : std::string(" FROM {t}fusions f")) + w.sql,
         w.params);
     std::vector<StatsFusion> out;
     out.reserve(rows.size());
@@ -220,11 +256,11 @@ std::string PortalQueries::NewestDate(const Scope& scope) {
 std::vector<PcState> PortalQueries::PcStates() {
     const bool pg = db_.Kind() == Engine::Postgres;
     const DbRows pcs = db_.Query(
-        pg ? "SELECT x.pc_id, coalesce(p.name, ''), coalesce(to_char(p.last_seen AT TIME ZONE "
-             "'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), (SELECT max(ended_at) FROM "
+        pg ? "SELECT x.pc_id, coalesce(h.pc_name, h.self_name, ''), coalesce(to_char(h.last_seen "
+             "AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), (SELECT max(ended_at) FROM "
              "tavelin.downloads WHERE pc_id = x.pc_id)) FROM (SELECT pc_id FROM "
              "tavelin.downloads UNION SELECT pc_id FROM tavelin.chain_heads) x LEFT JOIN "
-             "tavelin.pcs p ON p.pc_id = x.pc_id ORDER BY 2, 1"
+             "tavelin.chain_heads h ON h.pc_id = x.pc_id ORDER BY 2, 1"
            : "SELECT x.pc_id, '', (SELECT max(ended_at) FROM downloads WHERE pc_id = x.pc_id) "
              "FROM (SELECT pc_id FROM downloads UNION SELECT pc_id FROM chain_heads) x ORDER BY 1");
     std::vector<PcState> states;
@@ -281,6 +317,12 @@ std::vector<std::string> PortalQueries::Welders() {
 }
 
 // ------------------------------------------------------------------ ArchiveReader
+//
+// The same reading as the engines (SqliteArchive.cpp for one PC's file,
+// PgArchive.cpp for the company server) over the portal's own read-only
+// connection: the local file keeps each fusion once with the links of its
+// downloads to it; the server keeps each download's fusions as rows of its
+// own under (download, place).
 
 namespace {
 
@@ -288,10 +330,25 @@ namespace {
     throw archive::ArchiveError("the portal reads the archive only");
 }
 
-std::string Downloads(const Db& db) {
+// Every value of a fusion row, the keys first (the server's rows of one
+// fusion are the same in all of them).
+constexpr const char* kSameFusion =
+    "f.cells_key, f.fusion_key, f.site_id, f.line, f.type_line, f.c1, f.c2, f.c3, f.c4, f.c5, "
+    "f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16";
+constexpr const char* kSameRows =
+    "o.cells_key = f.cells_key AND o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND "
+    "o.line = f.line AND o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND "
+    "o.c3 = f.c3 AND o.c4 = f.c4 AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND "
+    "o.c8 = f.c8 AND o.c9 = f.c9 AND o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND "
+    "o.c13 = f.c13 AND o.c14 = f.c14 AND o.c15 = f.c15 AND o.c16 = f.c16";
+
+// The downloads that brought a fusion, oldest first, as "1,4,9".
+std::string DownloadsOfFusion(const Db& db) {
     return db.Kind() == Engine::Postgres
-               ? "(SELECT string_agg(download_id::text, ',' ORDER BY download_id) FROM "
-                 "tavelin.download_fusions WHERE fusion_id = f.id)"
+               ? std::string(
+                     "(SELECT string_agg(o.download_id::text, ',' ORDER BY o.download_id, "
+                     "o.position) FROM tavelin.fusions o WHERE ") +
+                     kSameRows + ")"
                : "(SELECT group_concat(download_id) FROM (SELECT download_id FROM "
                  "download_fusions WHERE fusion_id = f.id ORDER BY download_id))";
 }
@@ -327,6 +384,69 @@ constexpr const char* kDownloadColumns =
     "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
     "announced, received, interface_language, program_version, bytes, bytes_sha256, "
     "content_sha256, prev_chain_sha256, chain_sha256, note";
+
+// A fusion row for check: its number, index, record and where it came
+// first (on the server: its own download and place; a row is named by a
+// number made of the two, as the engine names it).
+std::string DerivedColumns(const Db& db) {
+    const bool pg = db.Kind() == Engine::Postgres;
+    return std::string(pg ? "(f.download_id * 1000000 + f.position)" : "f.id") +
+           ", f.fusion_key, f.type_line, f.site_id, f.c1, f.c2, f.c3, f.c4, f.c5, f.c6, f.c7, "
+           "f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16, f.line, f.cells_key, "
+           "f.date_iso, f.time_key, f.number_key, f.operator_key, f.evaluation_key, " +
+           (pg ? "f.download_id, f.position" : "f.first_download, f.first_position");
+}
+
+archive::DerivedFusion ReadDerived(const DbRow& r, std::size_t first) {
+    archive::DerivedFusion d;
+    d.row = r.Int(first);
+    d.index.key = r[first + 1];
+    d.typeLine = r[first + 2];
+    d.record.siteId = r[first + 3];
+    for (std::size_t c = 0; c < d.record.cells.size(); ++c) {
+        d.record.cells[c] = r[first + 4 + c];
+    }
+    d.record.line = r[first + 20];
+    d.index.cellsKey = r[first + 21];
+    d.index.dateIso = r[first + 22];
+    d.index.time = r[first + 23];
+    d.index.number = r[first + 24];
+    d.index.operatorNr = r[first + 25];
+    d.index.evaluation = r[first + 26];
+    d.firstDownload = r.Int(first + 27);
+    d.firstPosition = r.Int(first + 28);
+    return d;
+}
+
+// A PostgreSQL array literal of texts that need no escaping (dates, hex
+// digits), each quoted so that an empty one is an element too.
+std::string QuotedArray(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
+    }
+    return out + "}";
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4U];
+        hex += kHex[static_cast<unsigned char>(c) & 15U];
+    }
+    return hex;
+}
+
+// "?, ?, ?" for n values, numbered by the Where it goes into.
+std::string Marks(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += i == 0 ? "?" : ",?";
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -372,26 +492,36 @@ std::vector<archive::DownloadSummary> ArchiveReader::ListDownloads() {
     return out;
 }
 
-std::optional<archive::StoredDownload> ArchiveReader::ShowDownload(std::int64_t id) {
+std::optional<archive::StoredDownload> ArchiveReader::ReadEntry(std::int64_t id) {
     const DbRows rows =
         db_.Query(std::string("SELECT ") + kDownloadColumns + " FROM {t}downloads WHERE id = $1",
                   {DbParam::Int(id)});
     if (rows.empty()) {
         return std::nullopt;
     }
-    archive::StoredDownload d = ReadDownload(rows[0]);
-    for (const DbRow& r : db_.Query(std::string("SELECT f.site_id, ") + kCells +
-                                        ", f.line FROM {t}download_fusions df JOIN {t}fusions f "
-                                        "ON f.id = df.fusion_id WHERE df.download_id = $1 "
-                                        "ORDER BY df.position",
-                                    {DbParam::Int(id)})) {
+    return ReadDownload(rows[0]);
+}
+
+std::optional<archive::StoredDownload> ArchiveReader::ShowDownload(std::int64_t id) {
+    std::optional<archive::StoredDownload> d = ReadEntry(id);
+    if (!d) {
+        return std::nullopt;
+    }
+    const std::string sql =
+        db_.Kind() == Engine::Postgres
+            ? std::string("SELECT f.site_id, ") + kCells +
+                  ", f.line FROM tavelin.fusions f WHERE f.download_id = $1 ORDER BY f.position"
+            : std::string("SELECT f.site_id, ") + kCells +
+                  ", f.line FROM download_fusions df JOIN fusions f ON f.id = df.fusion_id "
+                  "WHERE df.download_id = $1 ORDER BY df.position";
+    for (const DbRow& r : db_.Query(sql, {DbParam::Int(id)})) {
         archive::FusionRecord f;
         f.siteId = r[0];
         for (std::size_t c = 0; c < f.cells.size(); ++c) {
             f.cells[c] = r[1 + c];
         }
         f.line = r[17];
-        d.fusions.push_back(std::move(f));
+        d->fusions.push_back(std::move(f));
     }
     return d;
 }
@@ -407,15 +537,23 @@ std::optional<archive::StoredDownload> ArchiveReader::ShowDownloadByUid(std::str
 
 std::vector<archive::FusionHit> ArchiveReader::Hits(const std::string& where,
                                                     const std::vector<DbParam>& params) {
+    const bool pg = db_.Kind() == Engine::Postgres;
+    const std::string columns =
+        std::string("f.fusion_key, f.type_line, f.site_id, ") + kCells +
+        ", f.line, f.cells_key, f.date_iso, f.time_key, f.number_key, f.operator_key, "
+        "f.evaluation_key, d.pc_id, " +
+        DownloadsOfFusion(db_);
+    // On the server, each fusion once: the first row of the same values.
+    const std::string sql =
+        pg ? "SELECT " + columns + " FROM (SELECT DISTINCT ON (" + kSameFusion +
+                 ") f.* FROM tavelin.fusions f WHERE " + where + " ORDER BY " + kSameFusion +
+                 ", f.download_id, f.position) f JOIN tavelin.downloads d ON d.id = "
+                 "f.download_id ORDER BY f.download_id, f.position"
+           : "SELECT " + columns +
+                 " FROM fusions f JOIN downloads d ON d.id = f.first_download WHERE " + where +
+                 " ORDER BY f.first_download, f.first_position";
     std::vector<archive::FusionHit> hits;
-    for (const DbRow& r :
-         db_.Query(std::string("SELECT f.fusion_key, f.type_line, f.site_id, ") + kCells +
-                       ", f.line, f.cells_key, f.date_iso, f.time_key, f.number_key, "
-                       "f.operator_key, f.evaluation_key, d.pc_id, " +
-                       Downloads(db_) +
-                       " FROM {t}fusions f JOIN {t}downloads d ON d.id = f.first_download WHERE " +
-                       where + " ORDER BY f.first_download, f.first_position",
-                   params)) {
+    for (const DbRow& r : db_.Query(sql, params)) {
         archive::FusionHit hit;
         hit.index.key = r[0];
         hit.typeLine = r[1];
@@ -461,13 +599,11 @@ std::vector<archive::FusionHit> ArchiveReader::SearchFusions(const archive::Fusi
         w.Add("f.operator_key = ?", {db_.Key(*filter.operatorNr)});
     }
     if (!filter.evaluations.empty()) {
-        std::string in = "f.evaluation_key IN (";
         std::vector<DbParam> values;
-        for (std::size_t i = 0; i < filter.evaluations.size(); ++i) {
-            in += i == 0 ? "?" : ",?";
-            values.push_back(db_.Key(filter.evaluations[i]));
+        for (const std::string& evaluation : filter.evaluations) {
+            values.push_back(db_.Key(evaluation));
         }
-        w.Add(in + ")", std::move(values));
+        w.Add("f.evaluation_key IN (" + Marks(values.size()) + ")", std::move(values));
     }
     std::vector<archive::FusionHit> hits =
         Hits(w.sql.empty() ? "1 = 1" : w.sql.substr(7), w.params);
@@ -477,36 +613,171 @@ std::vector<archive::FusionHit> ArchiveReader::SearchFusions(const archive::Fusi
     return hits;
 }
 
-// Not yet read for the company server's layout (work in progress).
-std::optional<archive::StoredDownload> ArchiveReader::ReadEntry(std::int64_t /*id*/) {
-    ReadOnly();
-}
 std::vector<archive::IndexedDownload> ArchiveReader::DownloadsWithCells(
-    const std::vector<std::string>& /*cellsKeys*/) {
-    ReadOnly();
+    const std::vector<std::string>& cellsKeys) {
+    std::vector<archive::IndexedDownload> found;
+    if (cellsKeys.empty()) {
+        return found;
+    }
+    if (db_.Kind() == Engine::Postgres) {
+        for (const DbRow& r : db_.Query("SELECT f.cells_key, f.site_id, f.download_id FROM "
+                                        "tavelin.fusions f WHERE f.cells_key = ANY($1::text[])",
+                                        {DbParam::Text(QuotedArray(cellsKeys))})) {
+            found.push_back({r[0], r[1], r.Int(2)});
+        }
+        return found;
+    }
+    constexpr std::size_t kChunk = 400;
+    for (std::size_t start = 0; start < cellsKeys.size(); start += kChunk) {
+        const std::size_t end = std::min(cellsKeys.size(), start + kChunk);
+        std::vector<DbParam> keys;
+        for (std::size_t i = start; i < end; ++i) {
+            keys.push_back(DbParam::Text(cellsKeys[i]));
+        }
+        Where w;
+        w.Add("f.cells_key IN (" + Marks(keys.size()) + ")", std::move(keys));
+        for (const DbRow& r :
+             db_.Query("SELECT f.cells_key, f.site_id, df.download_id FROM "
+                       "fusions f JOIN download_fusions df ON df.fusion_id = f.id" +
+                           w.sql,
+                       w.params)) {
+            found.push_back({r[0], r[1], r.Int(2)});
+        }
+    }
+    return found;
 }
+
 std::vector<std::pair<std::size_t, std::int64_t>> ArchiveReader::DownloadsAt(
-    const std::vector<archive::FusionPlace>& /*places*/) {
-    ReadOnly();
+    const std::vector<archive::FusionPlace>& places) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    if (places.empty()) {
+        return found;
+    }
+    if (db_.Kind() == Engine::Postgres) {
+        // The time and number are welder bytes: sent as hex, decoded there.
+        std::vector<std::string> dates;
+        std::vector<std::string> times;
+        std::vector<std::string> numbers;
+        for (const archive::FusionPlace& place : places) {
+            dates.push_back(place.dateIso);
+            times.push_back(HexOf(place.time));
+            numbers.push_back(HexOf(place.number));
+        }
+        for (const DbRow& r : db_.Query(
+                 "SELECT u.i, f.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
+                 "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
+                 "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex')",
+                 {DbParam::Text(QuotedArray(dates)), DbParam::Text(QuotedArray(times)),
+                  DbParam::Text(QuotedArray(numbers))})) {
+            found.emplace_back(static_cast<std::size_t>(r.Int(0) - 1), r.Int(1));
+        }
+        return found;
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (const DbRow& r :
+             db_.Query("SELECT df.download_id FROM fusions f JOIN download_fusions df ON "
+                       "df.fusion_id = f.id WHERE f.date_iso = $1 AND f.time_key = $2 AND "
+                       "f.number_key = $3",
+                       {DbParam::Text(places[i].dateIso), db_.Key(places[i].time),
+                        db_.Key(places[i].number)})) {
+            found.emplace_back(i, r.Int(0));
+        }
+    }
+    return found;
 }
+
 std::vector<std::int64_t> ArchiveReader::DownloadsContaining(
-    std::string_view /*text*/, const std::vector<std::int64_t>& /*among*/) {
-    ReadOnly();
+    std::string_view text, const std::vector<std::int64_t>& among) {
+    const std::string contains = db_.Kind() == Engine::Postgres ? "position($1::bytea in bytes) > 0"
+                                                                : "instr(bytes, $1) > 0";
+    const std::string base =
+        "SELECT id FROM {t}downloads WHERE kind IN ('table', 'period') AND " + contains;
+    std::vector<std::int64_t> found;
+    if (among.empty()) {
+        for (const DbRow& r :
+             db_.Query(base + " ORDER BY id", {DbParam::Bytes(std::string(text))})) {
+            found.push_back(r.Int(0));
+        }
+        return found;
+    }
+    constexpr std::size_t kChunk = 400;
+    for (std::size_t start = 0; start < among.size(); start += kChunk) {
+        const std::size_t end = std::min(among.size(), start + kChunk);
+        std::vector<DbParam> params = {DbParam::Bytes(std::string(text))};
+        std::string in;
+        for (std::size_t i = start; i < end; ++i) {
+            params.push_back(DbParam::Int(among[i]));
+            in += (i == start ? "$" : ",$") + std::to_string(params.size());
+        }
+        for (const DbRow& r : db_.Query(base + " AND id IN (" + in + ")", params)) {
+            found.push_back(r.Int(0));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
-std::vector<archive::DerivedLink> ArchiveReader::LinksOf(std::int64_t /*download*/) {
-    ReadOnly();
+
+std::vector<archive::DerivedLink> ArchiveReader::LinksOf(std::int64_t download) {
+    const bool pg = db_.Kind() == Engine::Postgres;
+    const std::string sql =
+        pg ? "SELECT f.download_id, f.position, (f.download_id * 1000000 + f.position), false, " +
+                 DerivedColumns(db_) +
+                 " FROM tavelin.fusions f WHERE f.download_id = $1 ORDER BY f.position"
+           : "SELECT df.download_id, df.position, df.fusion_id, f.id IS NULL, " +
+                 DerivedColumns(db_) +
+                 " FROM download_fusions df LEFT JOIN fusions f ON f.id = df.fusion_id "
+                 "WHERE df.download_id = $1 ORDER BY df.position";
+    std::vector<archive::DerivedLink> links;
+    for (const DbRow& r : db_.Query(sql, {DbParam::Int(download)})) {
+        archive::DerivedLink link{r.Int(0), r.Int(1), r.Int(2), std::nullopt};
+        const std::string& missing = r[3];
+        if (missing != "1" && missing != "t" && missing != "true") {
+            link.fusion = ReadDerived(r, 4);
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
 }
+
+// The server keeps every fusion row under its download by key (the
+// download a foreign key), so no row lacks its download and no link names a
+// download that is not there; the local file is asked.
 std::vector<archive::DerivedFusion> ArchiveReader::UnlinkedFusions() {
-    ReadOnly();
+    std::vector<archive::DerivedFusion> rows;
+    if (db_.Kind() == Engine::Postgres) {
+        return rows;
+    }
+    for (const DbRow& r :
+         db_.Query("SELECT " + DerivedColumns(db_) +
+                   " FROM fusions f WHERE NOT EXISTS (SELECT 1 FROM "
+                   "download_fusions df WHERE df.fusion_id = f.id) ORDER BY f.id")) {
+        rows.push_back(ReadDerived(r, 0));
+    }
+    return rows;
 }
+
 std::vector<archive::DerivedLink> ArchiveReader::StrayLinks() {
-    ReadOnly();
+    std::vector<archive::DerivedLink> links;
+    if (db_.Kind() == Engine::Postgres) {
+        return links;
+    }
+    for (const DbRow& r :
+         db_.Query("SELECT df.download_id, df.position, df.fusion_id FROM download_fusions df "
+                   "WHERE NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = df.download_id) "
+                   "ORDER BY df.download_id, df.position")) {
+        links.push_back({r.Int(0), r.Int(1), r.Int(2), std::nullopt});
+    }
+    return links;
 }
 
 std::vector<std::string> ArchiveReader::ChainPcIds() {
     std::vector<std::string> out;
-    for (const DbRow& r : db_.Query("SELECT pc_id FROM {t}downloads UNION SELECT pc_id FROM "
-                                    "{t}chain_heads ORDER BY 1")) {
+    // On the server, a chain given to a PC before it sent anything holds no
+    // entry yet.
+    const std::string heads = db_.Kind() == Engine::Postgres ? "tavelin.chain_heads WHERE seq > 0"
+                                                             : std::string("chain_heads");
+    for (const DbRow& r : db_.Query("SELECT pc_id FROM {t}downloads UNION SELECT pc_id FROM " +
+                                    heads + " ORDER BY 1")) {
         out.push_back(r[0]);
     }
     return out;

@@ -6,7 +6,9 @@
 // is told once per run; a download made while another program holds the
 // archive's lock is stored once it is free.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -25,6 +27,7 @@
 
 #include "../cli/CliRun.h"
 #include "../records/TableRig.h"
+#include "../support/pg/DownloadSamples.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
@@ -164,23 +167,28 @@ class ArchiveWindowTest : public QObject {
     // The erase guard in the window: while the archive lacks the welder's
     // records the question names their count; Cancel ends there, No goes
     // on to the erase question, Yes runs the all-records download first.
-    // The erase is stored as an entry of its own with the count held.
+    // The erase is stored as an entry of its own with the count held, which
+    // the archive window lists under its kind in the interface language.
     void eraseGuardInTheWindow_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("kind");
         QTest::newRow("Polish") << 0
                                 << QString(
                                        "Archiwum nie zawiera wszystkich 3 zgrzewów tej "
-                                       "zgrzewarki. Pobrać je najpierw?");
+                                       "zgrzewarki. Pobrać je najpierw?")
+                                << QString("kasowanie");
         QTest::newRow("English")
             << 1
             << QString(
                    "The archive does not hold all 3 records of this welder. Download "
-                   "them first?");
+                   "them first?")
+            << QString("erase");
     }
     void eraseGuardInTheWindow() {
         QFETCH(int, language);
         QFETCH(QString, question);
+        QFETCH(QString, kind);
         WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
         TForm1& form = rig.Form();
         const QString eraseQuestion =
@@ -211,6 +219,11 @@ class ArchiveWindowTest : public QObject {
         QCOMPARE(list.front().announced, 3);
         QCOMPARE(list.front().end, tav::archive::DownloadEnd::Complete);
         QCOMPARE(tav::archive::KindName(list.at(1).kind), std::string_view("table"));
+        {
+            tav::ArchiveWindow w(form, path_.toStdString());
+            w.Refresh();
+            QCOMPARE(w.DownloadsTable()->item(0, 2)->text(), kind);
+        }
 
         // Now the archive holds them all: straight to the erase question.
         rig.sim.Welder().SetRecords(SmallStore().records.value());
@@ -340,6 +353,118 @@ class ArchiveWindowTest : public QObject {
         QVERIFY2(result->View()->toPlainText().contains(
                      "row 1, Fus. volt. set[V]: archived '39.5', report '41.0'"),
                  qPrintable(result->View()->toPlainText()));
+    }
+
+    // The window in the interface language, and what it shows of a
+    // download: kinds and ends in words of the language, the statistics'
+    // first heading in the nominative, times in local time, a complete
+    // period download's count alone, the program's own date form, the
+    // filters the statistics use, a download that ended early reopened
+    // with its incomplete mark, and the file filter of "Verify report...".
+    void windowTextsAndDownloads_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("cancelled");
+        QTest::addColumn<QString>("siteHead");
+        QTest::addColumn<QString>("monthHead");
+        QTest::addColumn<QString>("filters");
+        QTest::addColumn<QString>("noFilter");
+        QTest::addColumn<QString>("allFiles");
+        QTest::newRow("English") << 1 << "period"
+                                 << "cancelled"
+                                 << "Site"
+                                 << "Month"
+                                 << "Filters of the Fusions tab: From 2009-03-16"
+                                 << "No filters: every fusion in the archive"
+                                 << "All fusion report files|";
+        QTest::newRow("Polish") << 0 << "okres"
+                                << "anulowane"
+                                << "Lokalizacja"
+                                << "Miesiąc"
+                                << "Filtry z zakładki Zgrzewy: Od 2009-03-16"
+                                << "Bez filtrów: wszystkie zgrzewy archiwum"
+                                << "Wszystkie pliki raportów|";
+    }
+    void windowTextsAndDownloads() {
+        QFETCH(int, language);
+        QFETCH(QString, period);
+        QFETCH(QString, cancelled);
+        QFETCH(QString, siteHead);
+        QFETCH(QString, monthHead);
+        QFETCH(QString, filters);
+        QFETCH(QString, noFilter);
+        QFETCH(QString, allFiles);
+        {
+            tav::archive::SqliteArchive a(path_.toStdString());
+            // A complete period download: the welder's figure (300) is the
+            // size of its answer, not a count of fusions.
+            auto facts = tav::test::TableDownloadOf(tav::test::SampleRecords(3, 1),
+                                                    "2026-01-05T08:00:00.000Z");
+            facts.kind = tav::archive::DownloadKind::Period;
+            facts.announced = 300;
+            tav::archive::StoreDownload(a, facts);
+            // A download the user cancelled before its end of data.
+            auto early = tav::test::TableDownloadOf(tav::test::SampleRecords(4, 2),
+                                                    "2026-01-06T08:00:00.000Z");
+            early.end = tav::archive::DownloadEnd::Cancelled;
+            tav::archive::StoreDownload(a, early);
+        }
+        WelderRig rig(SmallStore());
+        TForm1& form = rig.Form();
+        form.InterfaceLanguage = static_cast<std::uint8_t>(language);
+        tav::ArchiveWindow w(form, path_.toStdString());
+        w.Refresh();
+        QTableWidget* list = w.DownloadsTable();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->item(1, 2)->text(), period);
+        QCOMPARE(list->item(1, 3)->text(), QString("3"));
+        QCOMPARE(list->item(0, 3)->text(), QString("4/4"));
+        QCOMPARE(list->item(0, 4)->text(), cancelled);
+        const QDateTime utc = QDateTime::fromString("2026-01-05T08:00:00.000Z", Qt::ISODateWithMs);
+        QCOMPARE(list->item(1, 1)->text(),
+                 utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // The PC and welder columns belong to the company server.
+        QVERIFY(list->isColumnHidden(tav::ArchiveWindow::kDownloadsPcColumn));
+
+        // Reopened, the cancelled download is marked incomplete as it was
+        // right after the download; the complete one is not.
+        w.OpenDownload(list->item(0, 0)->data(Qt::UserRole).toLongLong());
+        QVERIFY(form.DataIncomplete());
+        form.DataModified = false;
+        w.OpenDownload(list->item(1, 0)->data(Qt::UserRole).toLongLong());
+        QVERIFY(!form.DataIncomplete());
+        form.DataModified = false;
+
+        // The program's own date form as well as the ISO one.
+        w.FromFilter()->setText(QStringLiteral("2009-03-16"));
+        w.Search();
+        const int found = w.FusionsTable()->rowCount();
+        w.FromFilter()->setText(QStringLiteral("2009.03.16"));
+        w.Search();
+        QVERIFY(rig.Platform().TakeMessages().empty());
+        QCOMPARE(w.FusionsTable()->rowCount(), found);
+        w.FromFilter()->setText(QStringLiteral("2009.3.16"));
+        w.Search();
+        QCOMPARE(rig.Platform().TakeMessages().size(), std::size_t{1});
+        w.FromFilter()->setText(QStringLiteral("2009.03.16"));
+        // A whole site ID fits its field.
+        QVERIFY(w.SiteFilter()->minimumWidth() >=
+                w.SiteFilter()->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")));
+
+        w.ShowStatistics();
+        QCOMPARE(w.StatsFilters()->text(), filters);
+        QCOMPARE(w.StatsTable()->horizontalHeaderItem(0)->text(), siteHead);
+        w.StatsBy()->setCurrentIndex(2);
+        QCOMPARE(w.StatsTable()->horizontalHeaderItem(0)->text(), monthHead);
+        w.FromFilter()->clear();
+        w.ShowStatistics();
+        QCOMPARE(w.StatsFilters()->text(), noFilter);
+
+        rig.Platform().QueueOpenCancel();
+        w.VerifyReport();
+        QVERIFY(!rig.Platform().FileDialogs().empty());
+        QVERIFY2(rig.Platform().FileDialogs().back().filter.startsWith(allFiles),
+                 qPrintable(rig.Platform().FileDialogs().back().filter));
     }
 
     // The result window in either language: its texts, a size that fits

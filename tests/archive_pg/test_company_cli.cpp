@@ -49,11 +49,41 @@ QString DbName(const std::string& uri) {
     return QString::fromStdString(uri.substr(14, uri.find('?') - 14));
 }
 
-// A fusions answer without what the server adds to it (the PC and the
-// welder type of each fusion), so that it compares with the local answer;
-// JSON as parsed. Other answers as they are.
+// An answer without what the server adds to it (the PC by its name and the
+// welder type of each download and fusion, the welder of each statistics
+// row), so that it compares with the local answer; JSON as parsed.
 QByteArray Comparable(const QStringList& args, QByteArray out, bool fromServer) {
-    if (args.size() < 2 || args[1] != "fusions") {
+    if (args.size() < 2 || args[0] != "archive") {
+        return out;
+    }
+    const bool json = args.contains("--json");
+    if (args[1] == "list" || args[1] == "show" || args[1] == "stats") {
+        if (!fromServer) {
+            return out;
+        }
+        const bool csv = args.contains("--csv");
+        const QByteArray bom =
+            out.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        QString text = QString::fromUtf8(out.mid(bom.size()));
+        if (json && args[1] == "list") {
+            text.replace(QRegularExpression(", \"pc\": \"[^\"]*\", \"pcName\": \"[^\"]*\", "
+                                            "\"welderType\": \"[^\"]*\""),
+                         QString());
+        } else if (args[1] == "list") {
+            text.replace(QRegularExpression("  PC-[^ \n]* \\| [^\n]*\n"), "\n");
+        } else if (json && args[1] == "show") {
+            text.replace(QRegularExpression(", \"pcName\": \"[^\"]*\""), QString());
+        } else if (args[1] == "show") {
+            text.replace(QRegularExpression("\npc: [^\n]* \\(([0-9a-f]+)\\)\n"), "\npc: \\1\n");
+        } else if (json) {
+            text.replace(QRegularExpression("\"welderType\": \"[^\"]*\", "), QString());
+        } else {
+            // The first column of every line.
+            text.replace(QRegularExpression(csv ? "(^|\n)[^,\r\n]*," : "(^|\n)[^\t\n]*\t"), "\\1");
+        }
+        return bom + text.toUtf8();
+    }
+    if (args[1] != "fusions") {
         return out;
     }
     if (args.contains("--json")) {
@@ -274,6 +304,36 @@ class CompanyCliTest : public QObject {
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out.count(")  PC-A." + db + " | Zgrzewarka"), 12);
         QCOMPARE(r.out.count(")  PC-B." + db + " | "), 9);
+        // The list, a download and the statistics name each PC by its name
+        // and keep the two welders apart.
+        r = Run(QStringList{"archive", "list"} + pcA);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("  PC-A." + db + " | Zgrzewarka"), r.out.constData());
+        QCOMPARE(r.out.count("  PC-B." + db + " | "), 1);
+        r = Run(QStringList{"archive", "list", "--json"} + pcA);
+        QVERIFY2(r.out.contains("\"pcName\": \"PC-A." + db + "\""), r.out.constData());
+        for (const char* id : {"1", "2"}) {
+            r = Run(QStringList{"archive", "show", id} + pcA);
+            QCOMPARE(r.status, 0);
+            QVERIFY2(QRegularExpression("\npc: PC-[AB]\\." + QRegularExpression::escape(db) +
+                                        " \\([0-9a-f]+\\)\n")
+                         .match(QString::fromUtf8(r.out))
+                         .hasMatch(),
+                     r.out.constData());
+        }
+        r = Run(QStringList{"archive", "stats"} + pcA);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith("welder\tsite\tfusions\t"), r.out.constData());
+        const QList<QByteArray> statLines = r.out.trimmed().split('\n');
+        qint64 polish = 0;
+        qint64 english = 0;
+        for (const QByteArray& line : statLines.mid(1, statLines.size() - 2)) {
+            const QList<QByteArray> cells = line.split('\t');
+            (cells[0].startsWith("Zgrzewarka") ? polish : english) += cells[2].toLongLong();
+        }
+        QCOMPARE(polish, 12);
+        QCOMPARE(english, 9);
+        QVERIFY(statLines.last().startsWith("*\t*\t21\t"));
         // Online, a download goes to the server at once.
         r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
                             "a2.htm"} +

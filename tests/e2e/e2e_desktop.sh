@@ -562,6 +562,85 @@ case_file_named_at_start() {
         { fail "caption after the error: $(xdotool getwindowname "$main_window")"; return 1; }
 }
 
+# A report whose one voltage was edited after saving is verified from the
+# archive window: the result window fits the screen, names the one changed
+# value (row, column, archived and report values) under its group, and its
+# Save as text writes that result.
+case_grouped_verify() {
+    cat >"$work/records.txt" <<'RECORDS'
+site 0001
+2009.03.15;07:42;1;1;A;ZKP;M 110;39.5;39.4;120;120;10;10;21;1.25;+
+2009.03.15;08:10;1;2;A;ZKP;M 110;39.5;39.6;120;118;10;10;21;1.25;-
+site 0002
+2009.03.16;09:05;2;3;M;PLA;T 63;39.5;39.7;90;90;8;8;19;0.95;+
+RECORDS
+    start_welder --records "$work/records.txt" || return 1
+    start_program || return 1
+    connect || return 1
+    tools_item 3
+    wait_window >/dev/null || { fail "no wait window"; return 1; }
+    wait_alone || return 1
+    save_as "$work/verified.htm" || return 1
+    sed -i '0,/39\.4/s//41.0/' "$work/verified.htm"
+
+    xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    xdotool key ctrl+shift+a
+    local archive="" X Y WIDTH HEIGHT SCREEN WINDOW
+    for _ in $(seq 100); do
+        archive="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Download archive' 2>/dev/null | head -1)"
+        [ -n "$archive" ] && break
+        sleep 0.1
+    done
+    [ -n "$archive" ] || { fail "no archive window"; return 1; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$archive")"
+    # "Verify report..." sits at the lower right of the Downloads tab.
+    xdotool mousemove --window "$archive" $((WIDTH - 70)) $((HEIGHT - 82)) click 1
+    local dialog=""
+    for _ in $(seq 50); do
+        dialog="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Open$' 2>/dev/null | head -1)"
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || { fail "no file dialog for Verify report"; return 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 5 "$work/verified.htm"
+    xdotool key Return
+    local result=""
+    for _ in $(seq 100); do
+        result="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Report verification$' 2>/dev/null | head -1)"
+        [ -n "$result" ] && break
+        sleep 0.1
+    done
+    [ -n "$result" ] || { fail "no verification result window"; return 1; }
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$result")"
+    [ $((Y + HEIGHT)) -le 1024 ] || { fail "the result window ends below the screen ($Y+$HEIGHT)"; return 1; }
+    # Save as text... is the first button of the bottom row.
+    xdotool mousemove --window "$result" 60 $((HEIGHT - 22)) click 1
+    dialog=""
+    for _ in $(seq 50); do
+        dialog="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Save' 2>/dev/null | head -1)"
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || { fail "no save dialog for the result"; return 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 5 "$work/result.txt"
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -s "$work/result.txt" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/result.txt" ] || { fail "the result was not saved"; return 1; }
+    grep -q "^Values changed (1):" "$work/result.txt" &&
+        grep -q "row 1, .*archived '39.4', report '41.0'" "$work/result.txt" ||
+        { fail "result: $(cat "$work/result.txt")"; return 1; }
+    log "verified: $(head -1 "$work/result.txt")"
+}
+
 run_case "clicks discarded, Cancel keeps the rows" case_cancel_keeps_rows
 run_case "new records pre-filled and downloaded" case_new_records
 run_case "cable pulled mid-download" case_lost_link_keeps_rows
@@ -569,6 +648,7 @@ run_case "erase without an answer" case_erase_no_answer
 run_case "erase with the welder gone" case_erase_welder_gone
 run_case "failed fusions marked" case_failed_rows_marked
 run_case "a report named at start" case_file_named_at_start
+run_case "grouped verification window" case_grouped_verify
 
 echo "$passed passed, $failures failed"
 [ "$failures" = 0 ]

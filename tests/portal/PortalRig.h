@@ -22,6 +22,7 @@
 #include "core/archive/Recorder.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
+#include "pg/Company.h"
 #include "pg/DownloadSamples.h"
 #include "pg/PgServer.h"
 #include "portal/Portal.h"
@@ -75,6 +76,7 @@ struct Archives {
     portal::DbTarget target;    // what the portal reads
     std::string ownerLocation;  // the same archive as its owner (users)
     std::string usersPath;      // SQLite: the portal's own tables
+    std::string readerRole;     // the server: the role the portal reads as
     QString report;             // a report the CLI saved (verify)
 };
 
@@ -108,18 +110,21 @@ inline Archives SqliteArchives(const QTemporaryDir& dir) {
     return a;
 }
 
-// The company archive: PC-1 downloads the small store, PC-2 another welder
-// (English), PC-3 stores the markup download; each sends with tavelin-cli.
-// The portal reads as the role "portal_reader", which may only SELECT.
+// The company archive as its administrator sets it up (`server init`,
+// `add-pc` for each PC, `add-reader` for the portal): PC-1 downloads the
+// small store twice, PC-2 another welder (English), PC-3 stores the markup
+// download; each sends with tavelin-cli as its own PC role. The portal
+// reads as the reader role "portal", which may only SELECT.
 inline Archives ServerArchives(PgServer& pg, const QTemporaryDir& dir) {
     Archives a;
-    const std::string owner = pg.CreateDatabase("portal");
-    const QString server = QString::fromStdString(owner);
+    const Company company(pg);
+    const QString pc1 = QString::fromStdString(company.Pc("PC-1"));
+    const QString pc2 = QString::fromStdString(company.Pc("PC-2"));
     const auto download = [&](const QString& com, const QString& archive, const QString& pc,
                               const QString& out) {
         const CliResult r = Cli({"download", "--port", com, "-o", dir.filePath(out), "--archive",
-                                 dir.filePath(archive), "--server", server},
-                                dir.path(), {{"TAVELIN_PC_NAME", pc}});
+                                 dir.filePath(archive), "--server", pc},
+                                dir.path());
         if (r.status != 0 || r.err.contains("later")) {
             throw std::runtime_error("download failed: " + r.err.toStdString());
         }
@@ -128,7 +133,10 @@ inline Archives ServerArchives(PgServer& pg, const QTemporaryDir& dir) {
         SimHarness::Options first;
         first.records = SmallStore();
         SimHarness welderA(first);
-        download("COM3", "a.sqlite", "PC-1", "r.htm");
+        // Downloaded twice: the server holds each fusion once per download,
+        // the portal shows it once.
+        download("COM3", "a.sqlite", pc1, "r0.htm");
+        download("COM3", "a.sqlite", pc1, "r.htm");
     }
     {
         SimHarness::Options second;
@@ -136,37 +144,35 @@ inline Archives ServerArchives(PgServer& pg, const QTemporaryDir& dir) {
         second.language = sim::Language::English;
         second.comNumber = 4;
         SimHarness welderB(second);
-        download("COM4", "b.sqlite", "PC-2", "b.htm");
+        download("COM4", "b.sqlite", pc2, "b.htm");
     }
     {
         archive::SqliteArchive x(dir.filePath("x.sqlite").toStdString());
         x.Put(MarkupEntry(x.PcId(), 1, archive::kChainStart));
     }
-    const CliResult sent =
-        Cli({"archive", "list", "--archive", dir.filePath("x.sqlite"), "--server", server},
-            dir.path(), {{"TAVELIN_PC_NAME", "PC-3"}});
+    const CliResult sent = Cli({"archive", "list", "--archive", dir.filePath("x.sqlite"),
+                                "--server", QString::fromStdString(company.Pc("PC-3"))},
+                               dir.path());
     if (sent.status != 0) {
         throw std::runtime_error("sending failed: " + sent.err.toStdString());
     }
-    const std::string db = owner.substr(14, owner.find('?') - 14);
-    pg.Exec(db,
-            "CREATE ROLE portal_reader LOGIN; GRANT USAGE ON SCHEMA tavelin TO portal_reader; "
-            "GRANT SELECT ON ALL TABLES IN SCHEMA tavelin TO portal_reader");
     a.target.engine = portal::Engine::Postgres;
-    a.target.location = std::regex_replace(owner, std::regex("user=tavelin"), "user=portal_reader");
-    a.ownerLocation = owner;
+    a.target.location = company.Reader("portal");
+    a.ownerLocation = company.Admin();
+    a.readerRole = company.Role("portal");
     a.report = dir.filePath("r.htm");
     return a;
 }
 
-// Users: "admin" through the real program (as the archive's owner, with
-// the grant for the reader), "qa" and "viewer" (site 1024 only) through
-// the library.
+// Users: "admin" through the real program (with the administrator's
+// address, granting the portal's reader role its part), "qa" and "viewer"
+// (site 1024 only) through the library.
 inline void AddUsers(const Archives& a) {
     QProcess add;
     QStringList args = {"add-user", "admin", "--role", "admin"};
     if (a.target.engine == portal::Engine::Postgres) {
-        args += {"--server", QString::fromStdString(a.ownerLocation), "--grant", "portal_reader"};
+        args += {"--server", QString::fromStdString(a.ownerLocation), "--grant",
+                 QString::fromStdString(a.readerRole)};
     } else {
         args += {"--archive", QString::fromStdString(a.target.location)};
     }

@@ -139,7 +139,7 @@ def run(base, out, edited):
         driver.find_element(By.ID, "report").send_keys(edited)
         driver.find_element(By.ID, "verify").click()
         result = wait.until(EC.presence_of_element_located((By.ID, "result")))
-        check("does NOT match" in result.text, "verify said: " + result.text)
+        check("does not match" in result.text, "verify said: " + result.text)
         archived = [c.text for c in driver.find_elements(By.CSS_SELECTOR, "td.archived")]
         check(archived == ["39.6"], "archived values shown: %r" % archived)
         driver.save_screenshot(os.path.join(out, "04-verify.png"))
@@ -204,7 +204,7 @@ def run(base, out, edited):
         driver.find_element(By.ID, "report").send_keys(edited)
         driver.find_element(By.ID, "verify").click()
         result = wait.until(EC.presence_of_element_located((By.ID, "result")))
-        check("NIEZGODNY" in result.text, "the visitor's verify said: " + result.text)
+        check("niezgodny" in result.text, "the visitor's verify said: " + result.text)
         check(not driver.find_elements(By.CSS_SELECTOR, "td.archived"), "archived cells shown")
         check("39.6" not in driver.page_source, "an archived value reached a visitor")
         driver.save_screenshot(os.path.join(out, "08-visitor-verify.png"))

@@ -181,13 +181,13 @@ class PortalTest : public QObject {
         QCOMPARE(web.SignIn("admin", "admin-password").status, 303);
         QCOMPARE(Total(web, ""), server ? 17 : 5);
         const QJsonObject downloads = JsonOf(web.Get("/api/downloads").body);
-        QCOMPARE(downloads["total"].toInt(), server ? 3 : 2);
+        QCOMPARE(downloads["total"].toInt(), server ? 4 : 2);
         // On the server the small store's fusions are PC-1's (PC-2's welder
         // has a site 1024 of its own).
         std::string pc1;
         if (server) {
             for (const QJsonValue d : downloads["downloads"].toArray()) {
-                if (d["pcName"].toString() == "PC-1") {
+                if (d["pcName"].toString().startsWith("PC-1.")) {
                     pc1 = "&pc=" + d["pc"].toString().toStdString();
                 }
             }
@@ -365,13 +365,26 @@ class PortalTest : public QObject {
         const QJsonObject json =
             JsonOf(qa.Upload("/api/verify", "r.htm", edited.toStdString()).body);
         QCOMPARE(json["matches"].toBool(), false);
-        QCOMPARE(json["differing"]
-                     .toArray()[0]
-                     .toObject()["cells"]
-                     .toArray()[0]
-                     .toObject()["archived"]
-                     .toString(),
-                 QString("39.6"));
+        QCOMPARE(json["changed"].toArray()[0].toObject()["archived"].toString(), QString("39.6"));
+        QVERIFY(json["download"].isDouble());  // found by the report's header lines
+
+        // A row taken out of the report: the fusion of the report's download
+        // is missing; its values only for those who may see them.
+        QByteArray shortened = original;
+        const qsizetype at = shortened.indexOf("39.6");
+        const qsizetype from = shortened.lastIndexOf("<tr", at);
+        shortened.remove(from, shortened.indexOf("</tr>", at) + 5 - from);
+        a = visitor.Upload("/verify", "r.htm", shortened.toStdString());
+        QVERIFY(a.body.find("class=\"error\" id=\"result\"") != std::string::npos);
+        QVERIFY(a.body.find("id=\"missing\"") != std::string::npos);
+        QVERIFY(a.body.find("39.6") == std::string::npos);
+        a = qa.Upload("/verify", "r.htm", shortened.toStdString());
+        QVERIFY(a.body.find("id=\"missing\"") != std::string::npos);
+        QVERIFY(a.body.find("<td class=\"archived\">39.6</td>") != std::string::npos);
+        const QJsonObject missing =
+            JsonOf(qa.Upload("/api/verify", "r.htm", shortened.toStdString()).body);
+        QCOMPARE(missing["missing"].toArray().size(), 1);
+        QCOMPARE(missing["changed"].toArray().size(), 0);
     }
 
     // A viewer reaches no other site's fusions: not by URL, not by the API,
@@ -409,8 +422,9 @@ class PortalTest : public QObject {
         if (engine != "sqlite") {
             QVERIFY(totals[0].toObject()["welderType"] != totals[1].toObject()["welderType"]);
         }
+        // On the server: PC-1's two downloads of the small store and PC-2's.
         QCOMPARE(JsonOf(web.Get("/api/downloads").body)["total"].toInt(),
-                 engine == "sqlite" ? 1 : 2);
+                 engine == "sqlite" ? 1 : 3);
         QCOMPARE(web.Get("/chain").status, 403);
         QVERIFY(web.Get("/").body.find("Komputery i ich") == std::string::npos);
     }

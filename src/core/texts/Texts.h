@@ -437,6 +437,45 @@ enum class Id {
     // tavelin-cli at its end with the lock still held: %1 the file the
     // download is kept in.
     ArchiveKeptInFile,
+    // ------------------------------------------------ web portal: the grouped verify result
+    PortalVerifyColumn,     // a value's column heading
+    PortalVerifyDownloads,  // the downloads holding the fusion
+    PortalVerifyShownAs,    // a renamed site's name in the report
+    PortalVerifyRows,       // the report's rows
+    PortalVerifyRecord,     // a missing fusion's place in its download
+    PortalVerifyScopeNote,  // a viewer sees no archived value of other sites
+    // ------------------------------------------------ archive window: company view
+    ArchiveKindTable,  // the archive's kinds of download, in the window
+    ArchiveKindPeriod,
+    ArchiveKindText,
+    ArchiveKindMemory,
+    ArchiveEndComplete,  // how a download ended, in the window
+    ArchiveEndCountMismatch,
+    ArchiveEndNoData,
+    ArchiveEndSilent,
+    ArchiveEndCancelled,
+    ArchiveEndLinkLost,
+    ArchiveEndInterrupted,
+    ArchiveHeadSite,  // the statistics' first column, by what it groups
+    ArchiveHeadOperator,
+    ArchiveHeadMonth,
+    ArchiveStatsFilters,   // followed by the filters in use
+    ArchiveStatsNoFilter,  // no filter in use
+    ArchiveSource,         // the source switch's label
+    ArchiveSourceLocal,
+    ArchiveSourceServer,
+    ArchiveColPc,
+    ArchiveColWelder,
+    ArchiveFilterPc,
+    ArchiveFilterWelder,
+    ArchiveAllPcs,
+    ArchiveAllWelders,
+    ArchiveAcrossWelders,      // the statistics' check box
+    ArchiveServerUnreachable,  // followed by the reason
+    ArchiveServerShown,        // followed by the server's address
+    VerifyUsedLocal,           // followed by the archive's file
+    VerifyUsedServer,          // followed by the server's address
+    VerifyUsedLocalNoServer,   // followed by the reason; this PC's archive was used
 
     // ------------------------------------------------ new records, erase guard, spreadsheet export
     ExportXlsxFilter,     // the spreadsheet export's save dialog filter
@@ -447,7 +486,8 @@ enum class Id {
     NewFusionMark,        // a table row's mark: the fusion was not in the archive before
     EraseNotArchived1,    // EraseNotArchived1 + N + EraseNotArchived2: the erase guard's question
     EraseNotArchived2,
-    StillSending,  // the wait window while the welder finishes an answer after a Cancel
+    StillSending,      // the wait window while the welder finishes an answer after a Cancel
+    ArchiveKindErase,  // the archive window's kind of an erase entry
 
     Count_
 };

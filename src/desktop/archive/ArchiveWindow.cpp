@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/ColumnModel.h"
 #include "core/records/TableReception.h"
@@ -151,6 +153,45 @@ constexpr Id kDownloadColumns[] = {Id::ArchiveColId,      Id::ArchiveColStarted,
 constexpr int kShaColumn = 5;
 constexpr int kNoteColumn = 6;
 
+// The archive's kinds and ends in the interface language.
+QString KindText(archive::DownloadKind kind, std::uint8_t lang) {
+    using K = archive::DownloadKind;
+    const Id id = kind == K::Table    ? Id::ArchiveKindTable
+                  : kind == K::Period ? Id::ArchiveKindPeriod
+                  : kind == K::Text   ? Id::ArchiveKindText
+                  : kind == K::Erase  ? Id::ArchiveKindErase
+                                      : Id::ArchiveKindMemory;
+    return text::Q(id, lang);
+}
+
+QString EndText(archive::DownloadEnd end, std::uint8_t lang) {
+    using E = archive::DownloadEnd;
+    static constexpr Id kIds[] = {Id::ArchiveEndComplete,   Id::ArchiveEndCountMismatch,
+                                  Id::ArchiveEndNoData,     Id::ArchiveEndSilent,
+                                  Id::ArchiveEndCancelled,  Id::ArchiveEndLinkLost,
+                                  Id::ArchiveEndInterrupted};
+    const auto index = static_cast<std::size_t>(end);
+    return index < std::size(kIds) ? text::Q(kIds[index], lang)
+                                   : text::Q(kIds[static_cast<std::size_t>(E::Interrupted)], lang);
+}
+
+// A download that ended before its end of data: opened, it carries the
+// incomplete mark as it did right after the download.
+bool EndedEarly(archive::DownloadEnd end) {
+    using E = archive::DownloadEnd;
+    return end == E::Silent || end == E::Cancelled || end == E::LinkLost || end == E::Interrupted;
+}
+
+// A stored UTC time ("2026-01-02T08:00:00.000Z") in local time.
+QString LocalTime(const std::string& utc) {
+    QDateTime t = QDateTime::fromString(FromUtf8(utc), Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        t = QDateTime::fromString(FromUtf8(utc), Qt::ISODate);
+    }
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                       : FromUtf8(utc);
+}
+
 }  // namespace
 
 void InstallArchive(TForm1& form) {
@@ -158,7 +199,7 @@ void InstallArchive(TForm1& form) {
 }
 
 ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
-    : QDialog(&form), form_(form), path_(path) {
+    : QDialog(&form), form_(form), localPath_(path) {
     setObjectName(QStringLiteral("ArchiveWindow"));
     archive_ = std::make_unique<archive::SqliteArchive>(path, archive::OpenMode::Read);
     resize(980, 560);
@@ -182,7 +223,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
 
     // Downloads.
     auto* downloadsPage = new QWidget(tabs_);
-    downloads_ = new QTableWidget(0, static_cast<int>(std::size(kDownloadColumns)), downloadsPage);
+    downloads_ = new QTableWidget(0, kDownloadsWelderColumn + 1, downloadsPage);
     downloads_->setObjectName(QStringLiteral("ArchiveDownloads"));
     downloads_->setSelectionBehavior(QAbstractItemView::SelectRows);
     downloads_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -206,6 +247,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     downloadsButtons->addStretch();
     downloadsButtons->addWidget(verifyButton);
     auto* downloadsLayout = new QVBoxLayout(downloadsPage);
+    BuildSourceSwitch(downloadsLayout);
     downloadsLayout->addWidget(downloads_);
     downloadsLayout->addLayout(downloadsButtons);
     AddCompanyPanel(downloadsPage, downloadsLayout, form_);
@@ -216,6 +258,8 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     site_ = new QLineEdit(fusionsPage);
     site_->setObjectName(QStringLiteral("ArchiveSite"));
     site_->setMaxLength(8);
+    // Wide enough for a whole site ID and operator number in any letters.
+    site_->setMinimumWidth(site_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWW")));
     from_ = new QLineEdit(fusionsPage);
     from_->setObjectName(QStringLiteral("ArchiveFrom"));
     from_->setPlaceholderText(QStringLiteral("2009-03-01"));
@@ -224,11 +268,13 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     to_->setPlaceholderText(QStringLiteral("2009-03-31"));
     for (QLineEdit* date : {from_, to_}) {
         date->setMaxLength(10);
+        date->setToolTip(QStringLiteral("2009-03-16 / 2009.03.16"));
         date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")));
     }
     operator_ = new QLineEdit(fusionsPage);
     operator_->setObjectName(QStringLiteral("ArchiveOperator"));
     operator_->setMaxLength(4);
+    operator_->setMinimumWidth(operator_->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")));
     auto* filters = new QHBoxLayout;
     filters->addWidget(label(Id::ArchiveSite));
     filters->addWidget(site_);
@@ -252,7 +298,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
         connect(edit, &QLineEdit::returnPressed, this, &ArchiveWindow::Search);
     }
     filters->addWidget(searchButton);
-    fusions_ = new QTableWidget(0, records::kColumnCount + 1, fusionsPage);
+    fusions_ = new QTableWidget(0, FusionsWelderColumn() + 1, fusionsPage);
     fusions_->setObjectName(QStringLiteral("ArchiveFusions"));
     fusions_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fusions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -276,16 +322,21 @@ ArchiveWindow::ArchiveWindow(TForm1& form, const std::string& path)
     by_->setObjectName(QStringLiteral("ArchiveStatsBy"));
     by_->addItems({QString(), QString(), QString()});
     connect(by_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::ShowStatistics);
-    stats_ = new QTableWidget(0, 9, statsPage);
+    stats_ = new QTableWidget(0, kStatsWelderColumn + 1, statsPage);
     stats_->setObjectName(QStringLiteral("ArchiveStats"));
     stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     stats_->verticalHeader()->hide();
     auto* statsTop = new QHBoxLayout;
     statsTop->addWidget(label(Id::ArchiveBy));
     statsTop->addWidget(by_);
+    BuildSourceFilters(fusionsLayout, statsTop);
     statsTop->addStretch();
+    statsFilters_ = new QLabel(statsPage);
+    statsFilters_->setObjectName(QStringLiteral("ArchiveStatsFilters"));
+    statsFilters_->setWordWrap(true);
     auto* statsLayout = new QVBoxLayout(statsPage);
     statsLayout->addLayout(statsTop);
+    statsLayout->addWidget(statsFilters_);
     statsLayout->addWidget(stats_);
     tabs_->addTab(statsPage, QString());
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -314,8 +365,10 @@ void ArchiveWindow::CannotUseArchive(const std::exception& e) {
 
 void ArchiveWindow::Refresh() {
     const std::uint8_t lang = Lang();
+    SetSourceTexts(lang);
+    archive::Archive& current = Current();
     setWindowTitle(text::Q(Id::ArchiveTitle, lang) + QStringLiteral(" - ") +
-                   QString::fromStdString(archive_->Location()));
+                   QString::fromStdString(current.Location()));
     for (QLabel* l : labels_) {
         l->setText(text::Q(static_cast<Id>(l->property("textId").toInt()), lang));
     }
@@ -332,21 +385,29 @@ void ArchiveWindow::Refresh() {
     for (const Id id : kDownloadColumns) {
         headings << (id == Id::Count_ ? QStringLiteral("SHA-256") : text::Q(id, lang));
     }
+    headings << text::Q(Id::ArchiveColPc, lang) << text::Q(Id::ArchiveColWelder, lang);
     downloads_->setHorizontalHeaderLabels(headings);
     QStringList fusionHeadings;
     const auto& columns = records::ColumnHeadings()[text::TextLanguage(lang)];
     for (const std::string& heading : columns) {
         fusionHeadings << FromCp1250(heading);
     }
-    fusionHeadings << text::Q(Id::ArchiveColDownloads, lang);
+    fusionHeadings << text::Q(Id::ArchiveColDownloads, lang) << text::Q(Id::ArchiveColPc, lang)
+                   << text::Q(Id::ArchiveColWelder, lang);
     fusions_->setHorizontalHeaderLabels(fusionHeadings);
 
     std::vector<archive::DownloadSummary> list;
     try {
-        list = archive_->ListDownloads();
+        list = current.ListDownloads();
     } catch (const std::exception& e) {
+        if (ServerFailed(e)) {
+            Refresh();
+            return;
+        }
         CannotUseArchive(e);
     }
+    FillSourceFilters(list);
+    const bool server = FromServer();
     filling_ = true;
     downloads_->setRowCount(static_cast<int>(list.size()));
     for (int row = 0; row < static_cast<int>(list.size()); ++row) {
@@ -354,18 +415,32 @@ void ArchiveWindow::Refresh() {
         auto* id = Item(QString::number(d.id));
         id->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(d.id));
         downloads_->setItem(row, 0, id);
-        downloads_->setItem(row, 1, Item(FromUtf8(d.startedAt)));
-        downloads_->setItem(row, 2, Item(FromUtf8(archive::KindName(d.kind))));
-        downloads_->setItem(
-            row, 3,
-            Item(QString::number(d.received) + QLatin1Char('/') +
-                 (d.announced < 0 ? QStringLiteral("-") : QString::number(d.announced))));
-        downloads_->setItem(row, 4, Item(FromUtf8(archive::EndName(d.end))));
+        downloads_->setItem(row, 1, Item(LocalTime(d.startedAt)));
+        downloads_->item(row, 1)->setToolTip(FromUtf8(d.startedAt));
+        downloads_->setItem(row, 2, Item(KindText(d.kind, lang)));
+        // A period download announces no count of its own (the welder's
+        // figure is the size of its answer), so a complete one shows what
+        // came.
+        const bool countOnly =
+            d.kind == archive::DownloadKind::Period && d.end == archive::DownloadEnd::Complete;
+        downloads_->setItem(row, 3,
+                            Item(countOnly ? QString::number(d.received)
+                                           : QString::number(d.received) + QLatin1Char('/') +
+                                                 (d.announced < 0 ? QStringLiteral("-")
+                                                                  : QString::number(d.announced))));
+        downloads_->setItem(row, 4, Item(EndText(d.end, lang)));
         downloads_->setItem(row, kShaColumn, Item(FromUtf8(d.bytesSha256.substr(0, 12))));
         downloads_->item(row, kShaColumn)->setToolTip(FromUtf8(d.bytesSha256));
-        downloads_->setItem(row, kNoteColumn, Item(FromUtf8(d.note), true));
+        // The server keeps a download's note as its PC sent it.
+        downloads_->setItem(row, kNoteColumn, Item(FromUtf8(d.note), !server));
+        downloads_->setItem(row, kDownloadsPcColumn, Item(server ? PcShown(d.pcId) : QString()));
+        downloads_->setItem(row, kDownloadsWelderColumn,
+                            Item(server ? WelderText(d.typeLine) : QString()));
     }
     downloads_->resizeColumnsToContents();
+    // The note column takes the free width again once columns came or went.
+    downloads_->horizontalHeader()->setStretchLastSection(false);
+    downloads_->horizontalHeader()->setStretchLastSection(true);
     if (!list.empty() && downloads_->currentRow() < 0) {
         downloads_->selectRow(0);
     }
@@ -381,7 +456,7 @@ void ArchiveWindow::NoteEdited(int row, int column) {
     try {
         // The window reads the archive read-only; a note is written through
         // a handle of its own, which never makes or sets aside a file.
-        archive::SqliteArchive writable(path_, archive::OpenMode::Update);
+        archive::SqliteArchive writable(localPath_, archive::OpenMode::Update);
         writable.SetNote(id,
                          std::string_view(note.constData(), static_cast<std::size_t>(note.size())));
     } catch (const std::exception& e) {
@@ -404,9 +479,11 @@ bool ArchiveWindow::MayReplaceShownData() {
 void ArchiveWindow::OpenDownload(std::int64_t id) {
     std::optional<archive::StoredDownload> d;
     try {
-        d = archive_->ShowDownload(id);
+        d = Current().ShowDownload(id);
     } catch (const std::exception& e) {
-        CannotUseArchive(e);
+        if (!ServerFailed(e)) {
+            CannotUseArchive(e);
+        }
         return;
     }
     if (!d || !MayReplaceShownData()) {
@@ -415,6 +492,7 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
     if (!archive::IsTableKind(d->facts.kind)) {
         // As the text download leaves the window.
         form_.ShowTextLines(archive::ParseTextBytes(d->facts.bytes, d->facts.kind));
+        form_.SetDataIncomplete(EndedEarly(d->facts.end));
         return;
     }
     // As a table download: every line of the stored bytes through the
@@ -432,17 +510,23 @@ void ArchiveWindow::OpenDownload(std::int64_t id) {
         }
     }
     form_.ShowTableDownloadEnd(ended, true);
+    form_.SetDataIncomplete(EndedEarly(d->facts.end));
 }
 
 bool ArchiveWindow::Filter(archive::FusionFilter& filter) {
     const auto date = [this](QLineEdit* edit, std::optional<std::string>& target) {
-        const QString text = edit->text().trimmed();
+        QString text = edit->text().trimmed();
         if (text.isEmpty()) {
             return true;
         }
+        // The program's own form "2009.03.16" as well as "2009-03-16".
+        if (text.size() == 10 && text[4] == QLatin1Char('.') && text[7] == QLatin1Char('.')) {
+            text[4] = QLatin1Char('-');
+            text[7] = QLatin1Char('-');
+        }
         const std::string iso = archive::IsoDateOf(text.toStdString());
         if (iso.empty() || text.size() != 10 || text[4] != QLatin1Char('-')) {
-            Tell(Id::ArchiveBadDate, text, MsgKind::Information);
+            Tell(Id::ArchiveBadDate, edit->text().trimmed(), MsgKind::Information);
             return false;
         }
         target = iso;
@@ -472,11 +556,15 @@ void ArchiveWindow::Search() {
         return;
     }
     try {
-        hits_ = archive_->SearchFusions(filter);
+        hits_ = Current().SearchFusions(filter);
     } catch (const std::exception& e) {
-        CannotUseArchive(e);
+        if (!ServerFailed(e)) {
+            CannotUseArchive(e);
+        }
         return;
     }
+    KeepChosenOrigin(hits_);
+    const bool server = FromServer();
     fusions_->setRowCount(static_cast<int>(hits_.size()));
     for (int row = 0; row < static_cast<int>(hits_.size()); ++row) {
         const archive::FusionHit& hit = hits_[static_cast<std::size_t>(row)];
@@ -490,6 +578,9 @@ void ArchiveWindow::Search() {
             ids << QString::number(id);
         }
         fusions_->setItem(row, records::kColumnCount, Item(ids.join(QLatin1Char(','))));
+        fusions_->setItem(row, FusionsPcColumn(), Item(server ? PcShown(hit.pcId) : QString()));
+        fusions_->setItem(row, FusionsWelderColumn(),
+                          Item(server ? WelderText(hit.typeLine) : QString()));
     }
     fusions_->resizeColumnsToContents();
     found_->setText(text::Q(Id::ArchiveFound, Lang()) + QString::number(hits_.size()));
@@ -521,17 +612,26 @@ void ArchiveWindow::ShowStatistics() {
                                                            : archive::StatsBy::Site;
     archive::StatsRow total;
     std::vector<archive::StatsRow> rows;
+    std::vector<QString> welders;
     try {
-        rows = archive::Statistics(*archive_, filter, by, &total);
+        rows = FromServer() ? WelderStatistics(filter, by, total, welders)
+                            : archive::Statistics(*archive_, filter, by, &total);
     } catch (const std::exception& e) {
-        CannotUseArchive(e);
+        if (!ServerFailed(e)) {
+            CannotUseArchive(e);
+        }
         return;
     }
     const std::uint8_t lang = Lang();
+    statsFilters_->setText(FiltersInWords(filter));
+    const Id head = by == archive::StatsBy::Operator ? Id::ArchiveHeadOperator
+                    : by == archive::StatsBy::Month  ? Id::ArchiveHeadMonth
+                                                     : Id::ArchiveHeadSite;
     stats_->setHorizontalHeaderLabels(
-        {by_->currentText(), text::Q(Id::ArchiveStatFusions, lang), QStringLiteral("+"),
+        {text::Q(head, lang), text::Q(Id::ArchiveStatFusions, lang), QStringLiteral("+"),
          QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-         text::Q(Id::ArchiveStatShare, lang), text::Q(Id::ArchiveStatShort, lang)});
+         text::Q(Id::ArchiveStatShare, lang), text::Q(Id::ArchiveStatShort, lang),
+         text::Q(Id::ArchiveColWelder, lang)});
     total.group = text::Cp1250(Id::ArchiveTotal, lang);
     rows.push_back(total);
     stats_->setRowCount(static_cast<int>(rows.size()));
@@ -555,9 +655,48 @@ void ArchiveWindow::ShowStatistics() {
         auto* shortItem = Item(QString::number(s.shortTime));
         shortItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         stats_->setItem(r, 8, shortItem);
+        stats_->setItem(
+            r, kStatsWelderColumn,
+            Item(static_cast<std::size_t>(r) < welders.size() ? welders[static_cast<std::size_t>(r)]
+                                                              : QString()));
     }
     stats_->resizeColumnsToContents();
     stats_->setColumnWidth(7, 220);
+}
+
+QString ArchiveWindow::FiltersInWords(const archive::FusionFilter& filter) const {
+    const std::uint8_t lang = Lang();
+    QStringList parts;
+    const auto add = [&parts, lang](Id id, const QString& value) {
+        QString name = text::Q(id, lang);
+        name = name.left(name.indexOf(QStringLiteral(" ("))).remove(QLatin1Char(':'));
+        parts << name + QStringLiteral(" ") + value;
+    };
+    if (filter.site) {
+        add(Id::ArchiveSite, FromCp1250(*filter.site));
+    }
+    if (filter.from) {
+        add(Id::ArchiveFrom, FromUtf8(*filter.from));
+    }
+    if (filter.to) {
+        add(Id::ArchiveTo, FromUtf8(*filter.to));
+    }
+    if (filter.operatorNr) {
+        add(Id::ArchiveOperator, FromUtf8(*filter.operatorNr));
+    }
+    if (!filter.evaluations.empty()) {
+        QStringList codes;
+        for (const std::string& code : filter.evaluations) {
+            codes << FromUtf8(code);
+        }
+        add(Id::ArchiveEvaluation, codes.join(QLatin1Char(',')));
+    }
+    for (const QString& extra : SourceFiltersInWords()) {
+        parts << extra;
+    }
+    return parts.isEmpty()
+               ? text::Q(Id::ArchiveStatsNoFilter, lang)
+               : text::Q(Id::ArchiveStatsFilters, lang) + parts.join(QStringLiteral("; "));
 }
 
 void ArchiveWindow::VerifyReport() {
@@ -579,17 +718,43 @@ void ArchiveWindow::VerifyFile(const QString& path) {
         Tell(Id::NotAReport, QString(), MsgKind::Error);
         return;
     }
+    // Against the company server when one is set (the whole company's
+    // downloads); this PC's archive when none is, or it cannot be reached.
     archive::VerifyResult result;
-    try {
-        result = archive::VerifyReport(*archive_, *report);
-    } catch (const std::exception& e) {
-        CannotUseArchive(e);
-        return;
+    QString used;
+    const std::uint8_t lang = Lang();
+    bool done = false;
+    if (!companyAddress_.empty()) {
+        try {
+            archive::Archive* server = OpenCompany();
+            result = archive::VerifyReport(*server, *report);
+            used = text::Q(Id::VerifyUsedServer, lang) + FromUtf8(companyAddress_);
+            done = true;
+        } catch (const archive::ArchiveError& e) {
+            if (!archive::ServerUnreachable(e)) {
+                CannotUseArchive(e);
+                return;
+            }
+            company_.reset();
+            used = text::Q(Id::VerifyUsedLocalNoServer, lang) + FromUtf8(e.what());
+        }
+    }
+    if (!done) {
+        try {
+            result = archive::VerifyReport(*archive_, *report);
+        } catch (const std::exception& e) {
+            CannotUseArchive(e);
+            return;
+        }
+        if (used.isEmpty()) {
+            used = text::Q(Id::VerifyUsedLocal, lang) + QString::fromLocal8Bit(localPath_.c_str());
+        }
     }
     if (verifyDialog_ == nullptr) {
         verifyDialog_ = new VerifyDialog(this, form_.Platform());
     }
     verifyDialog_->ShowResult(result, Lang());
+    verifyDialog_->SetArchiveUsed(used);
     verifyDialog_->show();
     verifyDialog_->raise();
     verifyDialog_->activateWindow();

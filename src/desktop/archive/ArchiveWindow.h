@@ -4,6 +4,7 @@
 // tabs and "Verify report...".
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@
 #include "desktop/platform/PlatformService.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -26,9 +30,17 @@ class QTabWidget;
 class QTableWidget;
 class TForm1;
 
+namespace tav::archive {
+class PgArchive;
+}
+
 namespace tav {
 
 class VerifyDialog;
+
+// A welder's type line as shown in the archive window (outer blanks
+// removed).
+QString WelderText(const std::string& typeLine);
 
 // Installs the recorder and the menu item for `form` (called once at
 // start-up). The archive file is TAVELIN_ARCHIVE or the default one.
@@ -72,6 +84,25 @@ class ArchiveWindow final : public QDialog {
     }
     QLabel* FoundLabel() const { return found_; }
     QComboBox* StatsBy() const { return by_; }
+    QLabel* StatsFilters() const { return statsFilters_; }
+
+    // The source switch (shown when a company server is set): 0 this PC,
+    // 1 the company server (all PCs); remembered in the settings.
+    QComboBox* Source() const { return source_; }
+    // What the source switch has to say (the server out of reach), or "".
+    QLabel* SourceNote() const { return sourceNote_; }
+    QComboBox* PcFilter() const { return pcFilter_; }
+    QComboBox* WelderFilter() const { return welderFilter_; }
+    QCheckBox* AcrossWelders() const { return acrossWelders_; }
+    // True while the lists come from the company server.
+    bool FromServer() const;
+    // The columns of the PC and the welder in the downloads list, the
+    // fusions list and the statistics (shown for the company server).
+    static constexpr int kDownloadsPcColumn = 7;
+    static constexpr int kDownloadsWelderColumn = 8;
+    static constexpr int kStatsWelderColumn = 9;
+    static int FusionsPcColumn();
+    static int FusionsWelderColumn();
 
   private:
     std::uint8_t Lang() const;
@@ -82,10 +113,36 @@ class ArchiveWindow final : public QDialog {
     bool Filter(archive::FusionFilter& filter);
     bool MayReplaceShownData();
     void NoteEdited(int row, int column);
+    QString FiltersInWords(const archive::FusionFilter& filter) const;
+
+    // The source (ArchiveSource.cpp).
+    void BuildSourceSwitch(QVBoxLayout* downloadsLayout);
+    void BuildSourceFilters(QVBoxLayout* fusionsLayout, QHBoxLayout* statsTop);
+    // The archive the lists come from: the company server's when chosen
+    // and reachable, else this PC's. Opens the server's on first use; a
+    // server out of reach is said in words and the switch goes back to
+    // this PC.
+    archive::Archive& Current();
+    void SourceChosen(int index);
+    // The server's archive, opened when not open yet; throws ArchiveError.
+    archive::Archive* OpenCompany();
+    void SetSourceTexts(std::uint8_t lang);
+    // A failure of the server's archive: said in words, back to this PC;
+    // false for any other failure.
+    bool ServerFailed(const std::exception& e);
+    void FillSourceFilters(const std::vector<archive::DownloadSummary>& list);
+    QString PcShown(const std::string& pcId) const;
+    // Keeps the hits of the chosen PC and welder.
+    void KeepChosenOrigin(std::vector<archive::FusionHit>& hits) const;
+    QStringList SourceFiltersInWords() const;
+    // Statistics from the server: per welder, unless sites are added up
+    // across welders; the welder of each row in `welders`.
+    std::vector<archive::StatsRow> WelderStatistics(const archive::FusionFilter& filter,
+                                                    archive::StatsBy by, archive::StatsRow& total,
+                                                    std::vector<QString>& welders);
 
     TForm1& form_;
     std::unique_ptr<archive::Archive> archive_;
-    std::string path_;
     QTabWidget* tabs_ = nullptr;
     QTableWidget* downloads_ = nullptr;
     QTableWidget* fusions_ = nullptr;
@@ -102,6 +159,22 @@ class ArchiveWindow final : public QDialog {
     std::vector<archive::FusionHit> hits_;
     bool filling_ = false;
     VerifyDialog* verifyDialog_ = nullptr;
+    QLabel* statsFilters_ = nullptr;
+
+    std::string localPath_;
+    std::unique_ptr<archive::PgArchive> company_;
+    std::string companyAddress_;
+    std::map<std::string, std::string> pcNames_;
+    QWidget* sourceRow_ = nullptr;
+    QLabel* sourceLabel_ = nullptr;
+    QComboBox* source_ = nullptr;
+    QLabel* sourceNote_ = nullptr;
+    std::vector<QWidget*> serverOnly_;  // filters shown for the server only
+    QComboBox* pcFilter_ = nullptr;
+    QComboBox* welderFilter_ = nullptr;
+    QCheckBox* acrossWelders_ = nullptr;
+    QLabel* pcFilterLabel_ = nullptr;
+    QLabel* welderFilterLabel_ = nullptr;
 };
 
 }  // namespace tav

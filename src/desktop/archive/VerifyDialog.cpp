@@ -64,6 +64,11 @@ VerifyDialog::VerifyDialog(QWidget* parent, PlatformService& platform)
     buttons->addWidget(box);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary_);
+    used_ = new QLabel(this);
+    used_->setObjectName(QStringLiteral("VerifyArchiveUsed"));
+    used_->setWordWrap(true);
+    used_->hide();
+    layout->addWidget(used_);
     layout->addWidget(view_, 1);
     layout->addLayout(buttons);
 }
@@ -156,6 +161,11 @@ void VerifyDialog::Print() {
     if (!reports::PrintTextLines(lines, printer, text::Q(Id::PageLabel, language_))) {
         platform_.MessageDialog(text::Q(Id::PrintFailed, language_), MsgKind::Error, kBtnOk);
     }
+}
+
+void VerifyDialog::SetArchiveUsed(const QString& words) {
+    used_->setText(words);
+    used_->setVisible(!words.isEmpty());
 }
 
 }  // namespace tav

@@ -29,6 +29,10 @@ class VerifyDialog final : public QDialog {
     // own texts too, sized to its text within the screen.
     void ShowResult(const archive::VerifyResult& result, std::uint8_t language);
 
+    // Which archive the result comes from, in words ("" hides the line).
+    void SetArchiveUsed(const QString& words);
+    QLabel* ArchiveUsed() const { return used_; }
+
     // The commands, also for tests.
     void SaveAsText();
     void Print();
@@ -48,6 +52,7 @@ class VerifyDialog final : public QDialog {
     std::uint8_t language_ = 1;
     std::string text_;
     QLabel* summary_ = nullptr;
+    QLabel* used_ = nullptr;
     QPlainTextEdit* view_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;

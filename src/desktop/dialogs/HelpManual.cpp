@@ -188,7 +188,7 @@ HelpManual PolishManual() {
              "potem zadaje pytanie o wymazanie, „Nie” przechodzi od razu do tego pytania, „Anuluj” "
              "niczego nie kasuje. Każde wymazanie pamięci jest zapisywane w archiwum (czas, port, "
              "typ zgrzewarki, liczba zgrzewów i wynik); lista pobrań w oknie archiwum pokazuje je "
-             "jako „erase”.")},
+             "jako „kasowanie”.")},
     };
     m.keysHeading = FromUtf8("Skróty klawiszowe");
     m.keysIntro = FromUtf8(

@@ -217,6 +217,8 @@ std::string TForm1::ExtractTaggedText(std::string_view startTag, std::string_vie
 
 std::optional<QString> TForm1::ChooseReportToOpen() {
     tav::FileDialogSettings dialog = OpenDialog1;
+    // The filter in the interface language ("All fusion report files").
+    dialog.filter = tav::text::Q(Id::OpenFilter, Language());
     return RunFileDialog(dialog, false);
 }
 

@@ -242,6 +242,21 @@ std::map<std::string, std::string> PgArchive::PcNames() {
     });
 }
 
+std::map<std::string, std::string> PgArchive::ShownPcNames() {
+    const std::map<std::string, std::string> names = PcNames();
+    std::map<std::string, int> uses;
+    for (const auto& [id, name] : names) {
+        ++uses[name];
+    }
+    std::map<std::string, std::string> shown;
+    for (const auto& [id, name] : names) {
+        shown[id] = name.empty()     ? id.substr(0, 8)
+                    : uses[name] > 1 ? name + "#" + id.substr(0, 6)
+                                     : name;
+    }
+    return shown;
+}
+
 PgArchive::ServerChain PgArchive::ChainOnServer(std::string_view pcId) {
     return Retrying([&] {
         ServerChain chain;

@@ -58,6 +58,10 @@ class PgArchive final : public Archive {
     // The names of the PCs (the administrator's names of their roles; for a
     // chain of no PC yet, the name it gave itself), by PC id.
     std::map<std::string, std::string> PcNames();
+    // The same as shown to people: a name two PCs share is told apart by
+    // the start of the PC id ("PC-7#1a2b3c"), a chain without a name by the
+    // start of its id.
+    std::map<std::string, std::string> ShownPcNames();
 
     // One PC's chain as the server holds it, and who is asking.
     struct ServerChain {
