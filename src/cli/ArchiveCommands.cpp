@@ -28,7 +28,10 @@ constexpr Pair kNeedsId{"brak numeru pobrania (ID)", "no download ID given"};
 constexpr Pair kBadId{"nieprawidłowy numer pobrania: ", "not a download ID: "};
 constexpr Pair kNoSuchDownload{"w archiwum nie ma pobrania ", "the archive holds no download "};
 constexpr Pair kNotForSub{"opcja nie dotyczy tego polecenia: ", "option not for this command: "};
-constexpr Pair kCsvOrJson{"--csv i --json wykluczają się", "--csv and --json exclude each other"};
+constexpr Pair kOneFormat{"--csv, --json i --xlsx wykluczają się",
+                          "--csv, --json and --xlsx exclude each other"};
+constexpr Pair kXlsxNeedsOutput{"--xlsx wymaga pliku wynikowego (-o PLIK.xlsx)",
+                                "--xlsx needs an output file (-o FILE.xlsx)"};
 constexpr Pair kBadBy{"--by przyjmuje site, operator albo month: ",
                       "--by takes site, operator or month: "};
 constexpr Pair kBadEval{"--eval przyjmuje kody oceny +, -, 1, 2, 3 (np. --eval=-,1,2): ",
@@ -293,17 +296,59 @@ archive::FusionFilter ReadFilter(const Options& o, Reporter& r) {
             throw UsageError(r.T(kBadEval) + *codes);
         }
     }
-    if (o.Has("--csv") && o.Has("--json")) {
-        throw UsageError(r.T(kCsvOrJson));
+    if (static_cast<int>(o.Has("--csv")) + static_cast<int>(o.Has("--json")) +
+            static_cast<int>(o.Has("--xlsx")) >
+        1) {
+        throw UsageError(r.T(kOneFormat));
     }
     return filter;
 }
 
 // ------------------------------------------------------------------ archive fusions
 
+// The fusions found as a spreadsheet: one table row per fusion in the order
+// found, the type line in the header when all came from welders of one type.
+int FusionsSpreadsheet(const Options& o, Reporter& r, const std::vector<archive::FusionHit>& hits) {
+    const OutFile out{OutKind::Xlsx, *o.output};
+    if (const int refused = CheckOverwrite(out, o, r); refused != kExitOk) {
+        return refused;
+    }
+    TableData data;
+    data.company = o.company ? cp1250::FromUtf8(*o.company) : CompanyFromSettings();
+    data.language = r.Lang();
+    data.grid.SetRowCount(static_cast<int>(hits.size()) + 1);
+    int row = 1;
+    for (const archive::FusionHit& h : hits) {
+        data.grid.SetCell(0, row, std::string(archive::TrimBlanks(h.record.siteId)));
+        for (std::size_t c = 0; c < h.record.cells.size(); ++c) {
+            data.grid.SetCell(static_cast<int>(c) + 1, row,
+                              std::string(archive::TrimBlanks(h.record.cells[c])));
+        }
+        ++row;
+    }
+    if (!hits.empty() && std::all_of(hits.begin(), hits.end(), [&](const auto& h) {
+            return h.typeLine == hits.front().typeLine;
+        })) {
+        data.typeLine = hits.front().typeLine;
+    }
+    r.EndProgress();
+    const int written = WriteOutput(out, o, Render(data, OutKind::Xlsx), r);
+    r.Message(r.T(kFusionsFound) + std::to_string(hits.size()));
+    return written;
+}
+
 int ArchiveFusions(const Options& o, Reporter& r, archive::Archive& a) {
     const archive::FusionFilter filter = ReadFilter(o, r);
+    if (o.Has("--xlsx") && !o.output) {
+        throw UsageError(r.T(kXlsxNeedsOutput));
+    }
+    if (o.output && !o.Has("--xlsx")) {
+        throw UsageError(r.T(kNotForSub) + "--output");
+    }
     const std::vector<archive::FusionHit> hits = a.SearchFusions(filter);
+    if (o.Has("--xlsx")) {
+        return FusionsSpreadsheet(o, r, hits);
+    }
     std::string out;
     if (o.Has("--json")) {
         out = "[";
@@ -496,7 +541,8 @@ const std::vector<Sub>& Subs() {
         {"export", ArchiveExport, {"--output", "--company", "--raw", "--force"}, true},
         {"fusions",
          ArchiveFusions,
-         {"--site", "--from", "--to", "--operator", "--eval", "--csv", "--json"},
+         {"--site", "--from", "--to", "--operator", "--eval", "--csv", "--json", "--xlsx",
+          "--output", "--company", "--force"},
          false},
         {"check", ArchiveCheck, {}, false},
         {"stats", ArchiveStats, {"--site", "--from", "--to", "--by", "--csv", "--json"}, false},
@@ -557,7 +603,7 @@ Command ArchiveCommand() {
     return {"archive",
             {"--archive", "--site", "--from", "--to", "--operator", "--eval", "--by", "--output",
              "--company", kServerOption, kSyncTimeoutOption},
-            {"--json", "--csv", "--raw", "--force", kLocalOption},
+            {"--json", "--csv", "--xlsx", "--raw", "--force", kLocalOption},
             kArchiveHelp,
             CmdArchive,
             CheckArchiveArguments};

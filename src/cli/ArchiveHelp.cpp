@@ -19,12 +19,13 @@ Commands:
   show ID [--json]          everything stored about a download, and its records
   export ID -o FILE [--company NAME] [--raw] [--force]
                             the report the download gives (.htm, .txt, .csv,
-                            .json), rebuilt from the stored bytes; a text
+                            .json, .xlsx), rebuilt from the stored bytes; a text
                             download as its text file; --raw: the bytes
   fusions [--site ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--operator NR]
-          [--eval CODES] [--csv|--json]
+          [--eval CODES] [--csv|--json|--xlsx -o FILE [--company NAME] [--force]]
                             the fusions matching, each once, in welder order,
-                            with the downloads they came in
+                            with the downloads they came in; --xlsx writes
+                            them as a spreadsheet
   check                     recomputes every hash and the chain from the
                             stored bytes, and every fusion row and link
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
@@ -63,13 +64,14 @@ Polecenia:
                             SHA-256 (12 cyfr)
   show ID [--json]          wszystko o pobraniu i jego zgrzewy
   export ID -o PLIK [--company NAZWA] [--raw] [--force]
-                            raport z pobrania (.htm, .txt, .csv, .json)
+                            raport z pobrania (.htm, .txt, .csv, .json, .xlsx)
                             odtworzony z zapisanych bajtów; pobranie tekstowe
                             jako plik tekstowy; --raw: same bajty
   fusions [--site ID] [--from RRRR-MM-DD] [--to RRRR-MM-DD] [--operator NR]
-          [--eval KODY] [--csv|--json]
+          [--eval KODY] [--csv|--json|--xlsx -o PLIK [--company NAZWA] [--force]]
                             pasujące zgrzewy, każdy raz, w kolejności
-                            zgrzewarki, z pobraniami, w których przyszły
+                            zgrzewarki, z pobraniami, w których przyszły;
+                            --xlsx zapisuje je jako arkusz kalkulacyjny
   check                     przelicza z zapisanych bajtów wszystkie skróty,
                             łańcuch oraz każdy wiersz zgrzewu i powiązanie
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]

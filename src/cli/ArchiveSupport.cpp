@@ -53,6 +53,14 @@ std::unique_ptr<archive::SqliteArchive> OpenArchiveFor(const Options& o, Reporte
     return std::make_unique<archive::SqliteArchive>(*path, archive::OpenMode::Read);
 }
 
+std::unique_ptr<archive::SqliteArchive> OpenArchiveToCompare(const Options& o, Reporter& r) {
+    const std::optional<std::string> path = archive::DefaultArchivePath(o.Value("--archive"));
+    if (!path) {
+        throw UsageError(r.T(kArchiveOff));
+    }
+    return archive::OpenToCompare(*path);
+}
+
 int ArchiveFailure(const archive::ArchiveError& e, const Options& o, Reporter& r, bool checking) {
     using Kind = archive::ArchiveError::Kind;
     const std::string path = archive::DefaultArchivePath(o.Value("--archive")).value_or("");

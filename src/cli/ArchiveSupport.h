@@ -44,6 +44,9 @@ std::string ProgramVersion();
 // default file, opened read-only (nothing is made, migrated or renamed).
 // Throws UsageError when the archive is off; ArchiveError passes through.
 std::unique_ptr<archive::SqliteArchive> OpenArchiveFor(const Options& o, Reporter& r);
+// The same archive as one a command compares with before it stores into it
+// (download --new): archive::OpenToCompare, nothing when there is none yet.
+std::unique_ptr<archive::SqliteArchive> OpenArchiveToCompare(const Options& o, Reporter& r);
 
 // Says why the archive could not be read and gives the exit status: no
 // archive 10; a damaged file or one that is no archive 9 for `archive

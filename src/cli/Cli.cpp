@@ -46,7 +46,8 @@ Exit status: 0 done, 1 unexpected error, 2 wrong usage, 3 no welder answered,
 4 records or header lines missing (the report is still written), 5 the output
 file cannot be written, 6 not a fusion report, 7 the link failed during the
 command, 8 verify: the report differs from the archive, 9 archive check: the
-archive was changed or is damaged, 10 there is no archive yet.
+archive was changed or is damaged, 10 there is no archive yet, 11 erase: the
+archive does not hold all the welder's records (nothing erased).
 
 Run 'tavelin-cli COMMAND --help' for the options of a command.
 )";
@@ -79,7 +80,8 @@ odpowiada, 4 brak części zgrzewów lub linii nagłówka (raport jest zapisany)
 5 nie można zapisać pliku wynikowego, 6 to nie jest raport zgrzewania,
 7 awaria łącza w trakcie polecenia, 8 verify: raport niezgodny z archiwum,
 9 archive check: archiwum zostało zmienione lub jest uszkodzone, 10 nie ma
-jeszcze archiwum.
+jeszcze archiwum, 11 erase: archiwum nie zawiera wszystkich zgrzewów
+zgrzewarki (nic nie skasowano).
 
 Opcje polecenia: tavelin-cli POLECENIE --help
 )";

@@ -24,6 +24,7 @@ enum ExitCode : int {
     kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold, or the
                               // file is damaged or no archive
     kExitNoArchive = 10,      // an archive command or verify: there is no archive yet
+    kExitNotArchived = 11,    // erase: the archive does not hold all the welder's records
     // A download ended by a signal: 128 + the signal's number (130 SIGINT,
     // 143 SIGTERM), as a shell reports a program the signal killed.
     kExitSignalBase = 128,

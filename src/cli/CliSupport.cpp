@@ -13,6 +13,7 @@
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportFile.h"
 #include "core/reports/TextReport.h"
+#include "core/reports/XlsxReport.h"
 #include "core/settings/Settings.h"
 
 namespace tav::cli {
@@ -69,6 +70,9 @@ OutFile ResolveOutput(const std::string& name) {
     }
     if (EqualsIgnoringCase(ext, ".pdf")) {
         return {OutKind::Pdf, name};
+    }
+    if (EqualsIgnoringCase(ext, ".xlsx")) {
+        return {OutKind::Xlsx, name};
     }
     const reports::ReportKind kind = reports::ReportKindOf(name);
     return {kind == reports::ReportKind::Html ? OutKind::Html : OutKind::Text,
@@ -159,6 +163,8 @@ std::string Render(const TableData& data, OutKind kind) {
             return WriteCsvReport(snapshot);
         case OutKind::Json:
             return WriteJsonReport(snapshot);
+        case OutKind::Xlsx:
+            return reports::WriteXlsxReport(snapshot);
     }
     return {};
 }

@@ -200,16 +200,16 @@ struct Command {
 
 // ------------------------------------------------------------------ output files
 
-enum class OutKind { Html, Text, Csv, Json, Pdf };
+enum class OutKind { Html, Text, Csv, Json, Pdf, Xlsx };
 
 struct OutFile {
     OutKind kind = OutKind::Text;
     std::string path;  // the name actually written
 };
 
-// The kind a file name asks for and the name written: CSV, JSON and PDF by
-// their extensions, otherwise the rules of the window's Save as (HTML when the
-// extension contains "htm", else text; a missing ".htm" or ".txt" appended).
+// The kind a file name asks for and the name written: CSV, JSON, PDF and the
+// spreadsheet (.xlsx) by their extensions, otherwise the rules of the window's Save as (HTML when
+// the extension contains "htm", else text; a missing ".htm" or ".txt" appended).
 OutFile ResolveOutput(const std::string& name);
 
 bool Exists(const std::string& path);
@@ -237,7 +237,8 @@ int CheckOverwrite(const OutFile& out, const Options& o, Reporter& r);
 // Writes through a temporary file renamed into place.
 int WriteOutput(const OutFile& out, const Options& o, std::string_view bytes, Reporter& r);
 
-// Only text can hold text: HTML gets the window's refusal, CSV and JSON ours.
+// Only text can hold text: HTML gets the window's refusal, CSV, JSON, PDF
+// and the spreadsheet ours.
 int RefuseTableKindForText(OutKind kind, Reporter& r);
 
 // ------------------------------------------------------------------ table reports
@@ -254,7 +255,8 @@ struct TableData {
 };
 
 // The report's bytes; for a PDF the HTML report it is made from
-// (PdfOutput.h makes the PDF).
+// (PdfOutput.h makes the PDF); for .xlsx the workbook (throws
+// std::runtime_error when the spreadsheet writer fails).
 std::string Render(const TableData& data, OutKind kind);
 
 // The company name of config.cfg in the current directory, as the window

@@ -15,8 +15,8 @@ const CommandHelp kConvertHelp{
 
 Reads a report as the window's Open command does (a name whose extension
 contains "htm" as an HTML fusion report, anything else as plain text) and
-writes it in the kind OUT asks for: HTML, text report, CSV, JSON, or PDF
-(the printed pages: landscape A4 unless --paper letter or --portrait). A
+writes it in the kind OUT asks for: HTML, text report, CSV, JSON, a
+spreadsheet (.xlsx) or PDF (the printed pages: landscape A4 unless --paper letter or --portrait). A
 text file can only be written as text or PDF. Exit status 6 for an HTML
 file that is not a fusion report.
 )",
@@ -24,8 +24,8 @@ file that is not a fusion report.
 
 Czyta raport tak jak polecenie Otwórz w oknie (plik z rozszerzeniem
 zawierającym "htm" jako raport HTML, inne jako zwykły tekst) i zapisuje go w
-rodzaju, którego żąda WYJŚCIE: HTML, raport tekstowy, CSV, JSON albo PDF
-(strony wydruku: poziomo na A4, chyba że --paper letter lub --portrait).
+rodzaju, którego żąda WYJŚCIE: HTML, raport tekstowy, CSV, JSON, arkusz
+kalkulacyjny (.xlsx) albo PDF (strony wydruku: poziomo na A4, chyba że --paper letter lub --portrait).
 Tekst można zapisać tylko jako tekst lub PDF. Kod wyjścia 6 dla pliku HTML,
 który nie jest raportem zgrzewania.
 )"};

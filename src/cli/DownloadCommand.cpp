@@ -1,8 +1,14 @@
 #include "cli/Commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
 #include "cli/PdfOutput.h"
 
 #include "cli/ArchiveSupport.h"
 #include "cli/ServerSupport.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/link/TextReception.h"
 #include "core/platform/Cp1250.h"
 #include "core/platform/StopRequest.h"
@@ -15,18 +21,23 @@ namespace tav::cli {
 namespace {
 
 const CommandHelp kDownloadHelp{
-    R"(Usage: tavelin-cli download [--port COMn] [--from YYYY-MM-DD --to YYYY-MM-DD]
+    R"(Usage: tavelin-cli download [--port COMn] [--from YYYY-MM-DD --to YYYY-MM-DD | --new]
                             [--company NAME] [--force] [--keep-partial]
                             [--paper a4|letter] [--portrait] -o FILE
 
 Downloads all records, or the records of a period, into a report. The kind
 follows the file name: .htm/.html an HTML report, .csv CSV (UTF-8 with a
-byte-order mark), .json JSON, .pdf the printed pages as PDF, anything else
+byte-order mark), .json JSON, .xlsx a spreadsheet, .pdf the printed pages
+as PDF, anything else
 the text report (".txt" is appended when the name lacks it, ".htm" when an
 HTML name lacks it).
 
   --port COMn      use this port instead of searching COM1..COM20
   --from, --to     the period, both dates included
+  --new            only the new records: the period from the date of the
+                   newest fusion the archive holds from a welder of the same
+                   type (today when it holds none) to today; says how many
+                   fusions were not in the archive before
   --company NAME   company name in the report (default: from config.cfg in
                    the current directory, if there is one)
   -o, --output FILE  the report file
@@ -49,17 +60,22 @@ report is written only with --keep-partial. SIGINT (Ctrl+C) or SIGTERM stops
 the download, which is stored as interrupted; exit status 128 + the signal
 (130, 143), the report only with --keep-partial.
 )",
-    R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD]
+    R"(Użycie: tavelin-cli download [--port COMn] [--from RRRR-MM-DD --to RRRR-MM-DD | --new]
                             [--company NAZWA] [--force] [--keep-partial]
                             [--paper a4|letter] [--portrait] -o PLIK
 
 Pobiera wszystkie zgrzewy albo zgrzewy z okresu do raportu. Rodzaj raportu
 wynika z nazwy pliku: .htm/.html raport HTML, .csv CSV (UTF-8 ze znacznikiem
-BOM), .json JSON, .pdf strony wydruku jako PDF, inne raport tekstowy (do
+BOM), .json JSON, .xlsx arkusz kalkulacyjny, .pdf strony wydruku jako PDF,
+inne raport tekstowy (do
 nazwy bez ".txt" dopisywane jest ".txt", do nazwy HTML bez ".htm" - ".htm").
 
   --port COMn      ten port zamiast szukania po COM1..COM20
   --from, --to     okres, obie daty włącznie
+  --new            tylko nowe zgrzewy: okres od daty najnowszego zgrzewu
+                   zgrzewarki tego samego typu w archiwum (od dziś, gdy
+                   archiwum go nie ma) do dziś; podaje, ilu zgrzewów nie
+                   było wcześniej w archiwum
   --company NAZWA  nazwa firmy w raporcie (domyślnie z config.cfg w bieżącym
                    katalogu, jeśli jest)
   -o, --output PLIK  plik raportu
@@ -119,16 +135,43 @@ class TableCollector final : public records::TableLineSink {
     std::int32_t shown_ = -1;
 };
 
+constexpr Pair kNewWithPeriod{"--new wyklucza --from i --to", "--new excludes --from and --to"};
+constexpr Pair kNewFromToday{
+    "Archiwum nie zawiera zgrzewów z tej zgrzewarki, więc nowe zgrzewy liczone są od dziś "
+    "(wszystkie zgrzewy: download bez --new).",
+    "The archive holds no fusion from this welder, so new records are counted from today "
+    "(all records: download without --new)."};
+constexpr Pair kNewPeriod{"Nowe zgrzewy z okresu ", "New records of the period "};
+
+// Today's local date, "YYYY-MM-DD".
+std::string TodayIso() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
+    return buffer;
+}
+
 int CmdDownload(const Options& o, Reporter& r) {
     if (!o.output) {
         throw UsageError(r.T(msg::kNeedOutput));
     }
-    const bool period = o.from.has_value() || o.to.has_value();
+    const bool onlyNew = o.Has("--new");
+    if (onlyNew && (o.from || o.to)) {
+        throw UsageError(r.T(kNewWithPeriod));
+    }
+    // The archive the new records are told from, opened before the welder
+    // is asked anything.
+    // (None yet: every fusion is new.)
+    std::unique_ptr<archive::SqliteArchive> known = onlyNew ? OpenArchiveToCompare(o, r) : nullptr;
+    const bool period = onlyNew || o.from.has_value() || o.to.has_value();
     if (o.from.has_value() != o.to.has_value()) {
         throw UsageError(r.T(msg::kPeriodBoth));
     }
     std::optional<link::Frame> periodFrame;
-    if (period) {
+    if (o.from && o.to) {
         if (!IsIsoDate(*o.from) || !IsIsoDate(*o.to)) {
             throw UsageError(r.T(Id::InvalidDate) + " " + (IsIsoDate(*o.from) ? *o.to : *o.from));
         }
@@ -153,6 +196,20 @@ int CmdDownload(const Options& o, Reporter& r) {
     Link l;
     if (const int status = Connect(o, l, r); status != kExitOk) {
         return status;
+    }
+    std::int64_t before = 0;
+    std::string newFrom;
+    if (onlyNew) {
+        const std::string today = TodayIso();
+        const std::optional<std::string> newest =
+            known ? archive::NewestFusionDate(*known, l.typeLine) : std::nullopt;
+        if (!newest) {
+            r.Message(r.T(kNewFromToday));
+        }
+        newFrom = newest && *newest < today ? *newest : today;
+        r.Message(r.T(kNewPeriod) + newFrom + " - " + today);
+        periodFrame = link::MakePeriodFrame(newFrom, today);
+        before = known ? archive::LatestDownloadId(*known) : 0;
     }
 
     TableCollector collector(data, state, r);
@@ -214,6 +271,9 @@ int CmdDownload(const Options& o, Reporter& r) {
     if (end == records::ReceptionEnd::NoData) {
         if (period) {
             r.Message(r.T(Id::NoFusionsInPeriod));
+            if (onlyNew) {
+                r.Message(text::NewFusions(0, r.Lang()));
+            }
             return kExitOk;
         }
         r.Message(r.T(Id::NoFusionsInMemory));
@@ -237,6 +297,16 @@ int CmdDownload(const Options& o, Reporter& r) {
         r.Message(r.T(msg::kSaved1) + std::to_string(state.RecordsParsed) +
                   r.T(msg::kSavedRecords) + out.path);
     }
+    if (onlyNew && !known) {
+        // The download just stored made the archive.
+        known = OpenArchiveToCompare(o, r);
+    }
+    if (onlyNew && known) {
+        const std::vector<bool> fresh =
+            archive::NewFusionRows(*known, l.typeLine, data.grid, before, newFrom);
+        r.Message(text::NewFusions(static_cast<int>(std::count(fresh.begin(), fresh.end(), true)),
+                                   r.Lang()));
+    }
     return status;
 }
 
@@ -254,7 +324,7 @@ Command DownloadCommand() {
     return {"download",
             {"--port", "--from", "--to", "--company", "--output", "--archive", "--paper",
              kServerOption, kSyncTimeoutOption},
-            {"--force", "--keep-partial", "--portrait"},
+            {"--force", "--keep-partial", "--portrait", "--new"},
             kDownloadHelp,
             CmdDownload,
             CheckDownloadArguments};

@@ -5,6 +5,7 @@
 // verify tells an untouched report from an edited one, and storing never
 // changes how a download ends.
 #include <QCryptographicHash>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 #include "core/ArchiveAttacks.h"
 #include "core/SampleStores.h"
 #include "core/SimHarness.h"
+#include "core/XlsxCells.h"
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
@@ -178,6 +180,134 @@ class ArchiveCliTest : public QObject {
         QCOMPARE(Run({"archive", "check"}).status, 0);
     }
 
+    // download --new: with no archived fusion of this welder the period is
+    // today alone, and it says so; after the all-records download the period
+    // starts at the date of the newest archived fusion and ends today, and
+    // only a fusion the welder made since is counted as new.
+    void downloadNewRecords_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("fromToday");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("noneNew");
+        QTest::addColumn<QString>("oneNew");
+        QTest::addColumn<QString>("twoNew");
+        QTest::newRow("English") << "en"
+                                 << "new records are counted from today"
+                                 << "New records of the period 2009-03-20 - "
+                                 << "0 new fusions"
+                                 << "1 new fusion"
+                                 << "2 new fusions";
+        QTest::newRow("Polish") << "pl"
+                                << "nowe zgrzewy liczone są od dziś"
+                                << "Nowe zgrzewy z okresu 2009-03-20 - "
+                                << "0 nowych zgrzewów"
+                                << "1 nowy zgrzew"
+                                << "2 nowe zgrzewy";
+    }
+    void downloadNewRecords() {
+        QFETCH(QString, lang);
+        QFETCH(QString, fromToday);
+        QFETCH(QString, period);
+        QFETCH(QString, noneNew);
+        QFETCH(QString, oneNew);
+        QFETCH(QString, twoNew);
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        const QStringList onlyNew{"--lang", lang, "download", "--new", "--port", "COM3"};
+        const auto err = [](const CliResult& r) { return QString::fromUtf8(r.err); };
+
+        CliResult r = Run(onlyNew + QStringList{"-o", "n0.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(err(r).contains(fromToday), r.err);
+        QVERIFY2(err(r).contains(noneNew), r.err);
+        QVERIFY(sim.Welder().Received("TZD"));
+
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "all.htm"}).status, 0);
+        r = Run(onlyNew + QStringList{"-o", "n1.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(err(r).contains(period + QDate::currentDate().toString(Qt::ISODate)), r.err);
+        QVERIFY2(err(r).contains(noneNew), r.err);
+        QVERIFY(!err(r).contains(fromToday));
+
+        // Two fusions made since the last download: one on the newest
+        // archived date, one a day later.
+        tav::sim::RecordStore store = SmallStore();
+        const tav::sim::RecordStore later = tav::sim::ParseRecordText(
+            "site 1024\n"
+            "2009.03.20;10:00;2;15;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n"
+            "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n",
+            "later");
+        store.insert(store.end(), later.begin(), later.end());
+        sim.Welder().SetRecords(store);
+        r = Run(onlyNew + QStringList{"-o", "n2.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(err(r).contains(twoNew), r.err);
+        r = Run(onlyNew + QStringList{"-o", "n3.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(err(r).contains(noneNew), r.err);
+        const tav::sim::RecordStore next = tav::sim::ParseRecordText(
+            "site 1024\n2009.03.22;08:00;2;17;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n",
+            "next");
+        store.insert(store.end(), next.begin(), next.end());
+        sim.Welder().SetRecords(store);
+        r = Run(onlyNew + QStringList{"-o", "n4.htm"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(err(r).contains(oneNew), r.err);
+        QCOMPARE(
+            Run({"download", "--new", "--from", "2009-03-01", "--to", "2009-03-02", "-o", "x.htm"})
+                .status,
+            2);
+    }
+
+    // erase --yes never destroys the only copy: while the archive lacks the
+    // welder's records nothing is sent (exit 11, the reason in the
+    // interface language); after the all-records download the erase goes
+    // on and is stored as an entry of the kind "erase" with the count the
+    // welder held; --force erases anyway.
+    void eraseGuardedByTheArchive_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("English") << "en"
+                                 << "The archive does not hold all 3 records of this welder; use "
+                                    "--force to erase anyway.";
+        QTest::newRow("Polish") << "pl"
+                                << "Archiwum nie zawiera wszystkich 3 zgrzewów tej zgrzewarki; "
+                                   "użyj --force, aby mimo to skasować.";
+    }
+    void eraseGuardedByTheArchive() {
+        QFETCH(QString, lang);
+        QFETCH(QString, refusal);
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        const QStringList erase{"--lang", lang, "erase", "--yes", "--port", "COM3"};
+        CliResult r = Run(erase);
+        QCOMPARE(r.status, 11);
+        QVERIFY2(QString::fromUtf8(r.err).contains(refusal), r.err);
+        QVERIFY(!sim.Welder().Received("TZERASE"));
+
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "all.htm"}).status, 0);
+        r = Run(erase);
+        QCOMPARE(r.status, 0);
+        QVERIFY(sim.Welder().Received("TZERASE"));
+        r = Run({"archive", "list"});
+        const QStringList fields = Lines(r.out).first().split("  ");
+        QCOMPARE(fields[2], QString("erase"));
+        QCOMPARE(fields[3], QString("0/3"));
+        QCOMPARE(fields[4], QString("complete"));
+        QCOMPARE(Run({"archive", "check"}).status, 0);
+
+        // New records since: refused again, erased with --force.
+        sim.Welder().SetRecords(SmallStore());
+        sim.Welder().ClearFrames();
+        QCOMPARE(Run({"erase", "--yes", "--port", "COM3"}).status, 0);  // 3 held, 3 archived
+        tav::sim::RecordStore more = SmallStore();
+        more.push_back(more.front());
+        more.back().fields[1] = "09:30";
+        sim.Welder().SetRecords(more);
+        QCOMPARE(Run({"erase", "--yes", "--port", "COM3"}).status, 11);
+        QCOMPARE(Run({"erase", "--yes", "--force", "--port", "COM3"}).status, 0);
+    }
+
     // The fusions, each once however often downloaded, with their downloads;
     // the filters; the statistics.
     void fusionsFiltersAndStats() {
@@ -215,6 +345,18 @@ class ArchiveCliTest : public QObject {
         QCOMPARE(Lines(r.out).size(), 2);
         QVERIFY(r.out.startsWith("\xEF\xBB\xBFsiteId,date,"));
         QVERIFY(r.out.contains(",1 2\r\n"));
+        // As a spreadsheet: the filtered fusions below the headings, the
+        // welders' one type line in the header.
+        r = Run({"archive", "fusions", "--xlsx", "--site", "ŁÓDŹ", "-o", "f.xlsx"});
+        QCOMPARE(r.status, 0);
+        const QJsonObject book = tav::test::ReadXlsxWithPython(Path("f.xlsx"));
+        const QJsonArray sheetRows = book["sheet0"].toObject()["rows"].toArray();
+        const QByteArray shown = QJsonDocument(sheetRows).toJson();
+        QVERIFY(shown.contains("Zgrzewarka ZT-400 v2.1"));
+        QCOMPARE(sheetRows.last().toArray()[0].toArray()[1].toString(), QString("ŁÓDŹ"));
+        QCOMPARE(sheetRows.at(sheetRows.size() - 2).toArray()[0].toArray()[1].toString(),
+                 QString("ŁÓDŹ"));
+        QCOMPARE(Run({"archive", "fusions", "--xlsx", "-o", "f.xlsx"}).status, 5);
 
         r = Run({"archive", "stats", "--by", "site", "--json"});
         QCOMPARE(r.status, 0);
@@ -506,6 +648,10 @@ class ArchiveCliTest : public QObject {
             << QStringList{"archive", "fusions", "--from", "2009-03-02", "--to", "2009-03-01"};
         QTest::newRow("bad eval") << QStringList{"archive", "fusions", "--eval", "x"};
         QTest::newRow("csv and json") << QStringList{"archive", "fusions", "--csv", "--json"};
+        QTest::newRow("xlsx and csv")
+            << QStringList{"archive", "fusions", "--xlsx", "--csv", "-o", "f.xlsx"};
+        QTest::newRow("xlsx without file") << QStringList{"archive", "fusions", "--xlsx"};
+        QTest::newRow("file without xlsx") << QStringList{"archive", "fusions", "-o", "f.xlsx"};
         QTest::newRow("bad by") << QStringList{"archive", "stats", "--by", "week"};
         QTest::newRow("export without file") << QStringList{"archive", "export", "1"};
         QTest::newRow("verify without report") << QStringList{"verify"};

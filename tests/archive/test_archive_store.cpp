@@ -198,6 +198,78 @@ class ArchiveStoreTest : public QObject {
         QVERIFY(QDir(dir_.path()).entryList({"newer.sqlite.damaged*"}).isEmpty());
     }
 
+    // An archive of schema version 1 (before the erase entries): a query
+    // leaves it as it is; the comparison before a new-records download or
+    // an erase brings it up to date, as storing does; its downloads and
+    // chain stay as they were, it takes an erase entry, and the check
+    // passes over both. With no archive yet the comparison makes none.
+    void migratesVersionOneForward() {
+        const QString path = dir_.filePath("v1.sqlite");
+        std::int64_t stored = 0;
+        {
+            SqliteArchive a(path.toStdString());
+            stored = StoreDownload(a, TableFacts(TableBytes(Records(4)), 4));
+        }
+        // What version 1 left: no kind index, version "1".
+        Tamper(path, "DROP INDEX downloads_kind");
+        Tamper(path, "UPDATE meta SET value = '1' WHERE key = 'schema_version'");
+
+        try {
+            SqliteArchive read(path.toStdString(), OpenMode::Read);
+            QFAIL("a query opened an archive of version 1");
+        } catch (const ArchiveError& e) {
+            QCOMPARE(e.GetKind(), ArchiveError::Kind::Older);
+        }
+        QCOMPARE(OpenToCompare(path.toStdString())->SchemaVersion(), 2);
+        const QString none = dir_.filePath("none.sqlite");
+        QVERIFY(OpenToCompare(none.toStdString()) == nullptr);
+        QVERIFY(!QFile::exists(none));
+
+        SqliteArchive a(path.toStdString());
+        QCOMPARE(a.SchemaVersion(), 2);
+        const auto before = a.ShowDownload(stored);
+        QVERIFY(before);
+        QCOMPARE(before->fusions.size(), std::size_t{4});
+
+        DownloadFacts erase = TableFacts("OK\r\n", 4);
+        erase.kind = DownloadKind::Erase;
+        erase.frame = "TZERASEXXXX-XXXXXXXXXXXX\r\n";
+        erase.end = DownloadEnd::Complete;
+        CompleteFacts(erase);
+        QCOMPARE(erase.received, 0);
+        QCOMPARE(erase.end, DownloadEnd::Complete);
+        const std::int64_t erased = StoreDownload(a, erase);
+        const auto list = a.ListDownloads();
+        QCOMPARE(list.front().id, erased);
+        QCOMPARE(KindName(list.front().kind), std::string_view("erase"));
+        QCOMPARE(list.front().announced, 4);
+        QCOMPARE(a.ShowDownload(erased)->facts.bytes, std::string("OK\r\n"));
+        QVERIFY(a.ShowDownload(erased)->fusions.empty());
+        QVERIFY(CheckArchive(a).Intact());
+    }
+
+    // The erase guard: the archive holds all the welder's records when the
+    // newest complete all-records download of a welder with the same type
+    // line brought at least as many; an erase, a period download or another
+    // welder's download does not count.
+    void holdsAllOnlyAfterACompleteDownload() {
+        SqliteArchive a(dir_.filePath("guard.sqlite").toStdString());
+        const std::string welder = "Zgrzewarka ZT-400 v2.1";
+        QVERIFY(!ArchiveHoldsAll(a, welder, 1));
+        StoreDownload(a, TableFacts(TableBytes(Records(5)), 5));
+        QVERIFY(ArchiveHoldsAll(a, welder, 5));
+        QVERIFY(!ArchiveHoldsAll(a, welder, 6));
+        QVERIFY(!ArchiveHoldsAll(a, "Zgrzewarka ZT-200 v1.0", 5));
+        DownloadFacts period = TableFacts(TableBytes(Records(9)), 9);
+        period.kind = DownloadKind::Period;
+        StoreDownload(a, period);
+        QVERIFY(!ArchiveHoldsAll(a, welder, 9));
+        // An incomplete all-records download is passed over, the complete
+        // one before it answers.
+        StoreDownload(a, TableFacts(TableBytes(Records(3)), 9));
+        QVERIFY(ArchiveHoldsAll(a, welder, 5));
+    }
+
     // Every kind of tampering is named by the check, the derived rows' too; a
     // clean archive passes.
     void checkFindsTampering_data() {

@@ -7,7 +7,10 @@
 // archive's lock is stored once it is free.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,12 +28,17 @@
 #include "../cli/CliRun.h"
 #include "../records/TableRig.h"
 #include "../support/pg/DownloadSamples.h"
+#include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/platform/Cp1250.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
+#include "core/texts/Texts.h"
 #include "desktop/archive/ArchiveWindow.h"
 #include "desktop/archive/VerifyDialog.h"
+#include "desktop/dialogs/Form2.h"
+#include "desktop/dialogs/MonthCalendar.h"
+#include "desktop/platform/QtTexts.h"
 #include "sim/Records.h"
 
 using tav::test::Cell;
@@ -62,6 +70,168 @@ class ArchiveWindowTest : public QObject {
         qputenv("TAVELIN_ARCHIVE", path_.toUtf8());
     }
     void cleanup() { qputenv("TAVELIN_ARCHIVE", "off"); }
+
+    // Download new records: with nothing archived from this welder it says
+    // so and, on No, the date-range dialog opens on today alone; after the
+    // all-records download the dialog opens pre-filled from the date of the
+    // newest archived fusion to today, and the fusions the welder made since
+    // are starred in the row header before their evaluation code (a failed
+    // one keeps its failed mark; the tooltip says both) and counted beside
+    // the status bar's totals. In both interface languages.
+    void newRecordsPreFilledAndMarked_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("Polish") << 0 << QString("2 nowe zgrzewy") << QString("nowy zgrzew")
+                                << QString("Zgrzew niezaakceptowany (-)");
+        QTest::newRow("English") << 1 << QString("2 new fusions") << QString("new fusion")
+                                 << QString("Fusion not accepted (-)");
+    }
+    void newRecordsPreFilledAndMarked() {
+        QFETCH(int, language);
+        QFETCH(QString, counted);
+        QFETCH(QString, mark);
+        QFETCH(QString, failed);
+        WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
+        TForm1& form = rig.Form();
+        TForm2* dialog = rig.fx.Windows().Form2.get();
+        QDate shownFrom;
+        QDate shownTo;
+        const auto answer = [&](QPushButton* button) {
+            tav::test::WhenShown(dialog, [&, button] {
+                shownFrom = dialog->CCalendar1->selectedDate();
+                shownTo = dialog->CCalendar2->selectedDate();
+                button->click();
+            });
+        };
+        const QDate today = QDate::currentDate();
+
+        rig.Platform().QueueAnswer(tav::Answer::No);
+        answer(dialog->SpeedButton2);
+        form.SBPobierzNoweClick();
+        QCOMPARE(rig.Platform().Messages().size(), std::size_t{1});
+        QCOMPARE(
+            rig.Platform().Messages()[0].text,
+            tav::text::Q(tav::text::Id::NewRecordsNoArchive, static_cast<std::uint8_t>(language)));
+        QCOMPARE(shownFrom, today);
+        QCOMPARE(shownTo, today);
+        QVERIFY(!rig.sim.Welder().Received("TZD"));
+
+        form.SBPobierzCaloscClick();
+        form.DataModified = false;
+        rig.Platform().ClearMessages();
+        tav::sim::RecordStore store = rig.sim.Welder().Records();
+        const tav::sim::RecordStore later = tav::sim::ParseRecordText(
+            "site 1024\n"
+            "2009.03.20;10:00;2;15;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+\n"
+            "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;-\n",
+            "later");
+        store.insert(store.end(), later.begin(), later.end());
+        rig.sim.Welder().SetRecords(store);
+
+        answer(dialog->SpeedButton1);
+        form.SBPobierzNoweClick();
+        QCOMPARE(shownFrom, QDate(2009, 3, 20));
+        QCOMPARE(shownTo, today);
+        QCOMPARE(form.GridCells.RowCount(), 4);
+        QAbstractItemModel* model = form.Grid->model();
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QString::fromUtf8("\u2717 1"));
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QString::fromUtf8("\u2605 +"));
+        QCOMPARE(model->headerData(2, Qt::Vertical).toString(),
+                 QString::fromUtf8("\u2605 \u2717 -"));
+        QCOMPARE(model->headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(), mark);
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(),
+                 mark + "; " + failed);
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::AccessibleDescriptionRole).toString(),
+                 mark);
+        // The fusion archived before keeps only its failed mark.
+        QVERIFY(!model->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString().contains(mark));
+        QCOMPARE(form.StatusTotals->text(), form.TotalsText() + "; " + counted);
+        // The row header is wide enough for the bold starred code.
+        QFont bold = form.Grid->verticalHeader()->font();
+        bold.setBold(true);
+        QVERIFY(
+            form.Grid->verticalHeader()->minimumWidth() >
+            QFontMetrics(bold).horizontalAdvance(model->headerData(2, Qt::Vertical).toString()));
+        // A new download clears the marks and the count; the codes stay.
+        form.DataModified = false;
+        form.SBPobierzCaloscClick();
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->headerData(3, Qt::Vertical).toString(), QString("+"));
+        QCOMPARE(model->headerData(4, Qt::Vertical).toString(), QString::fromUtf8("\u2717 -"));
+        QCOMPARE(model->headerData(4, Qt::Vertical, Qt::ToolTipRole).toString(), failed);
+        QCOMPARE(form.StatusTotals->text(), form.TotalsText());
+    }
+
+    // The erase guard in the window: while the archive lacks the welder's
+    // records the question names their count; Cancel ends there, No goes
+    // on to the erase question, Yes runs the all-records download first.
+    // The erase is stored as an entry of its own with the count held, which
+    // the archive window lists under its kind in the interface language.
+    void eraseGuardInTheWindow_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Polish") << 0
+                                << QString(
+                                       "Archiwum nie zawiera wszystkich 3 zgrzewów tej "
+                                       "zgrzewarki. Pobrać je najpierw?")
+                                << QString("kasowanie");
+        QTest::newRow("English")
+            << 1
+            << QString(
+                   "The archive does not hold all 3 records of this welder. Download "
+                   "them first?")
+            << QString("erase");
+    }
+    void eraseGuardInTheWindow() {
+        QFETCH(int, language);
+        QFETCH(QString, question);
+        QFETCH(QString, kind);
+        WelderRig rig(SmallStore(), static_cast<std::uint8_t>(language));
+        TForm1& form = rig.Form();
+        const QString eraseQuestion =
+            tav::text::Q(tav::text::Id::EraseQuestion, static_cast<std::uint8_t>(language));
+
+        rig.Platform().QueueAnswer(tav::Answer::Cancel);
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), QStringList{question});
+        QVERIFY(!rig.sim.Welder().Received("TZERASE"));
+
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueAnswer(tav::Answer::No);
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::No));
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), (QStringList{question, eraseQuestion}));
+        QVERIFY(!rig.sim.Welder().Received("TZERASE"));
+
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueAnswer(tav::Answer::Yes);
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::Yes));
+        form.SBKasujClick();
+        QCOMPARE(form.GridCells.RowCount(), 4);  // downloaded first
+        QCOMPARE(rig.Platform().MessageTexts().mid(0, 2), (QStringList{question, eraseQuestion}));
+        QVERIFY(rig.sim.Welder().Received("TZERASE"));
+        tav::archive::SqliteArchive a(path_.toStdString());
+        const auto list = a.ListDownloads();
+        QCOMPARE(tav::archive::KindName(list.front().kind), std::string_view("erase"));
+        QCOMPARE(list.front().announced, 3);
+        QCOMPARE(list.front().end, tav::archive::DownloadEnd::Complete);
+        QCOMPARE(tav::archive::KindName(list.at(1).kind), std::string_view("table"));
+        {
+            tav::ArchiveWindow w(form, path_.toStdString());
+            w.Refresh();
+            QCOMPARE(w.DownloadsTable()->item(0, 2)->text(), kind);
+        }
+
+        // Now the archive holds them all: straight to the erase question.
+        rig.sim.Welder().SetRecords(SmallStore().records.value());
+        rig.Platform().ClearMessages();
+        rig.Platform().QueueBoxResult(static_cast<int>(tav::Answer::No));
+        form.SBKasujClick();
+        QCOMPARE(rig.Platform().MessageTexts(), QStringList{eraseQuestion});
+    }
 
     // Both downloads of the window are stored; each opens again exactly as
     // it was downloaded, ready to be saved; a note is kept.

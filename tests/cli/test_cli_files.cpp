@@ -16,6 +16,7 @@
 #include "CliRun.h"
 #include "cli/Export.h"
 #include "core/RunTool.h"
+#include "core/XlsxCells.h"
 #include "core/platform/Cp1250.h"
 #include "core/records/GridData.h"
 #include "core/reports/ReportSnapshot.h"
@@ -49,6 +50,7 @@ class CliFilesTest : public QObject {
     void convertGoldenReportsGivesGoldenBytes_data();
     void convertGoldenReportsGivesGoldenBytes();
     void convertToCsvAndJson();
+    void convertToSpreadsheet();
     void convertRefusesWhatCannotBeConverted();
     void convertNeverOverwritesWithoutForce();
     void convertToPdf();
@@ -133,6 +135,28 @@ void CliFilesTest::convertGoldenReportsGivesGoldenBytes() {
     const CliResult r = RunCliProgram({"convert", Golden(golden), Path("out.html")});
     QVERIFY2(r.status == 0, r.err);
     QCOMPARE(ReadAll(Path("out.html")), ReadAll(Golden(golden)));
+}
+
+// A report converted to .xlsx: the workbook in the report's language, its
+// rows as a spreadsheet reader sees them; an existing file stays without
+// --force.
+void CliFilesTest::convertToSpreadsheet() {
+    CliResult r = RunCliProgram({"convert", Golden("report_1.htm"), Path("r.xlsx")});
+    QVERIFY2(r.status == 0, r.err);
+    const QJsonObject book = tav::test::ReadXlsxWithPython(Path("r.xlsx"));
+    QCOMPARE(book["sheets"].toArray().size(), 2);
+    QCOMPARE(book["sheets"].toArray()[0].toString(), QString("Report"));
+    const QByteArray rows = QJsonDocument(book["sheet0"].toObject()["rows"].toArray()).toJson();
+    QVERIFY(rows.contains("Zgrzewarka ZT-400 <v1.3>"));
+    QVERIFY(rows.contains("A<B"));
+    QVERIFY(!book["sheet0"].toObject()["filter"].toString().isEmpty());
+
+    r = RunCliProgram({"convert", Golden("report_0.htm"), Path("r.xlsx")});
+    QCOMPARE(r.status, 5);
+    r = RunCliProgram({"convert", "--force", Golden("report_0.htm"), Path("r.xlsx")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(tav::test::ReadXlsxWithPython(Path("r.xlsx"))["sheets"].toArray()[0].toString(),
+             QString("Raport"));
 }
 
 void CliFilesTest::convertToCsvAndJson() {

@@ -19,6 +19,7 @@ set -euo pipefail
 build="$(cd "${1:?usage: e2e_desktop.sh BUILD_DIR}" && pwd)"
 program="$build/src/desktop/tavelin"
 welder="$build/sim/tavelin-welder-sim"
+cli="$build/src/cli/tavelin-cli"
 
 if [ -z "${TAVELIN_E2E_INNER:-}" ]; then
     for tool in xvfb-run xdotool xclip xprop import; do
@@ -233,7 +234,7 @@ connect() {
 }
 
 # Tools menu, n-th item (1 all fusions as text, 3 all records into the
-# table, 4 erase, 5 whole memory as text).
+# table, 4 new records into the table, 5 erase, 6 whole memory as text).
 tools_item() {
     click_main "$tools_x" "$menu_y"
     sleep 0.3
@@ -359,10 +360,29 @@ case_lost_link_keeps_rows() {
 
 # The erase command confirmed with Yes: the failure box when the welder does
 # not answer, and when the welder is gone (which also ends the connection).
+# When the welder answers its count and the archive does not hold its
+# records, the guard asks first; it is answered No (erase anyway) and its
+# text kept in $guard_text.
+guard_text=""
 erase_confirmed() {
-    tools_item 4
+    tools_item 5
     local question
     question="$(wait_box)" || { fail "no erase question"; return 1; }
+    guard_text=""
+    local text
+    text="$(box_text "$question")"
+    if echo "$text" | grep -q "does not hold all"; then
+        guard_text="$text"
+        import -window root "${TMPDIR:-/tmp}/tavelin-e2e-erase-guard.png" 2>/dev/null || true
+        xdotool windowfocus --sync "$question" 2>/dev/null || true
+        sleep 0.2
+        xdotool key n
+        for _ in $(seq 50); do
+            other_windows | grep -qx "$question" || break
+            sleep 0.1
+        done
+        question="$(wait_box)" || { fail "no erase question after the guard"; return 1; }
+    fi
     xdotool windowfocus --sync "$question" 2>/dev/null || true
     sleep 0.2
     xdotool key y
@@ -378,6 +398,9 @@ case_erase_no_answer() {
     start_program || return 1
     connect || return 1
     erase_confirmed || return 1
+    # Nothing of this welder is archived: the guard asked first.
+    echo "$guard_text" | grep -q "The archive does not hold all 24 records of this welder. Download them first?" ||
+        { fail "not the erase guard: $guard_text"; return 1; }
     local box text
     box="$(wait_box 50)" || { fail "no box after the erase"; return 1; }
     text="$(box_text "$box")"
@@ -401,6 +424,56 @@ case_erase_welder_gone() {
     [ "$(status_colour "$status_x" "$toolbar_y")" = red ] || { fail "still connected"; return 1; }
     close_box "$box" || return 1
     expect_no_window 0.5 || return 1
+}
+
+# Download new records (Ctrl+Shift+N): the archive already holds the
+# welder's fusions up to 2009.03.20 (downloaded by tavelin-cli into the
+# same archive); the date-range dialog opens pre-filled from that date to
+# today, and the download brings the records of that range: the one
+# already archived and the two made since.
+form2_download_x=330
+form2_download_y=375
+case_new_records() {
+    # The archive of this case, for tavelin-cli and the program alike.
+    export TAVELIN_ARCHIVE="$work/data/archive.sqlite"
+    printf '%s\n' "site 1024" \
+        "2009.03.15;07:42;1;12;A;ZKP;M 90;39.5;39.4;120;120;10;10;21;1.25;+" \
+        "2009.03.20;09:00;2;14;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;1" >"$work/old.txt"
+    cp "$work/old.txt" "$work/all.txt"
+    printf '%s\n' "2009.03.20;10:00;2;15;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;+" \
+        "2009.03.21;08:00;2;16;A;FRI;M 110;39.5;39.5;100;100;9;9;-3;1.10;-" >>"$work/all.txt"
+    rm -rf "$work/data"
+    "$welder" --ports-dir "$work/ports-old" --com COM3 --language en --records "$work/old.txt" \
+        >/dev/null 2>&1 &
+    local old_pid=$!
+    for _ in $(seq 100); do [ -e "$work/ports-old/COM3" ] && break; sleep 0.05; done
+    mkdir -p "$work/data"
+    TAVELIN_PORTS="$work/ports-old" \
+        "$cli" download --port COM3 -o "$work/old.htm" >/dev/null 2>&1 ||
+        { kill "$old_pid"; fail "the archive was not primed"; return 1; }
+    kill "$old_pid"; wait "$old_pid" 2>/dev/null || true
+    start_welder --records "$work/all.txt" || return 1
+    start_program || return 1
+    unset TAVELIN_ARCHIVE  # the program has it; the other cases use their own
+    connect || return 1
+    xdotool windowfocus --sync "$main_window" 2>/dev/null || true
+    xdotool key ctrl+shift+n
+    local dialog
+    dialog="$(wait_box 50)" || { fail "no date-range dialog"; return 1; }
+    sleep 0.5
+    import -window root "${TMPDIR:-/tmp}/tavelin-e2e-new-records-dialog.png" 2>/dev/null || true
+    # The dialog's "Download" button (Enter does not confirm this dialog).
+    xdotool mousemove --window "$dialog" "$form2_download_x" "$form2_download_y" click 1
+    for _ in $(seq 200); do
+        [ -z "$(other_windows)" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    import -window root "${TMPDIR:-/tmp}/tavelin-e2e-new-records-table.png" 2>/dev/null || true
+    save_as "$work/new.htm" || return 1
+    [ "$(report_rows "$work/new.htm")" = 3 ] ||
+        { fail "saved $(report_rows "$work/new.htm") rows, not 3"; return 1; }
+    grep -q '2009.03.21' "$work/new.htm" || { fail "the newest record is missing"; return 1; }
 }
 
 # Waits until the program shows no window but the main window.
@@ -569,6 +642,7 @@ RECORDS
 }
 
 run_case "clicks discarded, Cancel keeps the rows" case_cancel_keeps_rows
+run_case "new records pre-filled and downloaded" case_new_records
 run_case "cable pulled mid-download" case_lost_link_keeps_rows
 run_case "erase without an answer" case_erase_no_answer
 run_case "erase with the welder gone" case_erase_welder_gone

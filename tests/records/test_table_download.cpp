@@ -18,6 +18,7 @@
 
 #include "LineSamples.h"
 #include "TableRig.h"
+#include "core/link/QuietLine.h"
 #include "core/records/ColumnModel.h"
 #include "core/records/Evaluation.h"
 #include "core/records/LineClassifier.h"
@@ -80,6 +81,8 @@ class TestTableDownload : public QObject {
     void hangUpKeepsRows();
     void cancelKeepsRows_data();
     void cancelKeepsRows();
+    void retryAfterCancelWaitsForQuietLine_data();
+    void retryAfterCancelWaitsForQuietLine();
     void changedTableSavedFirst();
     void keysRunTheWelderCommands();
 };
@@ -437,6 +440,54 @@ void TestTableDownload::cancelKeepsRows() {
     QVERIFY(form.Connected);
     QVERIFY(form.Port.IsOpen());
     VerifyCommandOver(rig);
+}
+
+// Retrying right after a Cancel: the welder is still sending the rest of
+// its answer, so the next download first waits until the line is quiet,
+// the wait window saying why, and then gets every record (no "not
+// responding").
+void TestTableDownload::retryAfterCancelWaitsForQuietLine_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("waiting");
+    QTest::newRow("English") << 1 << QStringLiteral("The welder is still sending; waiting...");
+    QTest::newRow("Polish") << 0 << QString::fromUtf8("Zgrzewarka jeszcze nadaje; czekam...");
+}
+
+void TestTableDownload::retryAfterCancelWaitsForQuietLine() {
+    QFETCH(int, language);
+    QFETCH(QString, waiting);
+    tav::test::SimHarness::Options options;
+    options.pace = true;
+    WelderRig rig(options, static_cast<std::uint8_t>(language));
+    TForm1& form = rig.Form();
+    TForm9* wait = form.Others().Form9;
+    bool clicked = false;
+    rig.Platform().OnProcessMessages([&] {
+        if (!clicked && form.RecordsParsed >= 3) {
+            wait->Button1->click();
+            clicked = true;
+        }
+    });
+    form.SBPobierzCaloscClick();
+    QVERIFY(clicked);
+    rig.Platform().ClearMessages();
+    form.DataModified = false;
+
+    QStringList labels;
+    rig.Platform().OnProcessMessages([&] {
+        if (wait->isVisible() && (labels.isEmpty() || labels.last() != wait->Label1->text())) {
+            labels << wait->Label1->text();
+        }
+    });
+    form.SBPobierzCaloscClick();
+    rig.Platform().OnProcessMessages({});
+
+    QVERIFY2(labels.contains(waiting), qPrintable(labels.join('|')));
+    QCOMPARE(rig.Platform().MessageTexts(), QStringList());
+    const int announced = static_cast<int>(rig.sim.Welder().Records().size());
+    QCOMPARE(form.RecordsParsed, announced);
+    QVERIFY(!form.DataIncomplete());
+    QVERIFY(!tav::link::AnswerMayGoOn(form.Port));
 }
 
 // A changed table on screen is offered for saving before the download

@@ -410,28 +410,14 @@ void TestAboutHelp::manualTextBoxesTakeTyping() {
 void TestAboutHelp::resourcesLoad_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
-    for (const char* glyph : {"SpeedButton1",
-                              "SpeedButton2",
-                              "SpeedButton3",
-                              "PrintSetup1",
-                              "SpeedButton5",
-                              "SpeedButton17",
-                              "SpeedButton10",
-                              "SpeedButton19",
-                              "SpeedButton18",
-                              "SpeedButton15",
-                              "SpeedButton16",
-                              "SpeedButton20",
-                              "SpeedButton21",
-                              "SpeedButton7",
-                              "SBPobierzOkres",
-                              "SBPobierzCalosc",
-                              "SBKasuj",
-                              "SpeedButton12",
-                              "SpeedButton11",
-                              "Form2_SpeedButton1",
-                              "Form2_SpeedButton2",
-                              "Wyszukaj_SpeedButton1"}) {
+    for (const char* glyph : {"SpeedButton1",       "SpeedButton2",         "SpeedButton3",
+                              "PrintSetup1",        "SpeedButton5",         "SpeedButton17",
+                              "SpeedButton10",      "SpeedButton19",        "SpeedButton18",
+                              "SpeedButton15",      "SpeedButton16",        "SpeedButton20",
+                              "SpeedButton21",      "SpeedButton7",         "SBPobierzOkres",
+                              "SBPobierzCalosc",    "SBPobierzNowe",        "SBKasuj",
+                              "SpeedButton12",      "SpeedButton11",        "Form2_SpeedButton1",
+                              "Form2_SpeedButton2", "Wyszukaj_SpeedButton1"}) {
         const QString path = QString(":/glyphs/%1.svg").arg(glyph);
         QTest::newRow(qPrintable(path)) << path << QSize(16, 16);
     }

@@ -345,6 +345,7 @@ void TestDesktop::menusShowTheShortcuts() {
         {form.N31, "Ctrl+Shift+T"},
         {form.N21, "Ctrl+Shift+P"},
         {form.N11, "Ctrl+Shift+X"},
+        {form.Pobierznowe1, "Ctrl+Shift+N"},
         {fx.Control<QAction>("Archiwum1"), "Ctrl+Shift+A"},
     };
     for (const auto& e : expected) {
@@ -369,7 +370,7 @@ void TestDesktop::menusShowTheShortcuts() {
         }
     };
     collect(form.MainMenu1->actions());
-    QCOMPARE(owner.size(), 17);
+    QCOMPARE(owner.size(), 18);
 }
 
 // ------------------------------------------------------------ Qt's texts

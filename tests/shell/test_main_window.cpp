@@ -138,8 +138,8 @@ QStringList ViewElementsOn(TForm1& form) {
 
 QStringList ConnectionElementsOn(TForm1& form) {
     QStringList on;
-    for (QToolButton* b :
-         {form.SpeedButton7, form.SBPobierzOkres, form.SBPobierzCalosc, form.SBKasuj}) {
+    for (QToolButton* b : {form.SpeedButton7, form.SBPobierzOkres, form.SBPobierzCalosc,
+                           form.SBPobierzNowe, form.SBKasuj}) {
         if (TForm1::IsShown(b)) {
             on << b->objectName();
         }
@@ -377,8 +377,8 @@ void TestMainWindow::everyControlExistsInItsPlace() {
         "Label3",        "SpeedButton17", "SpeedButton10", "SpeedButton19",  "SpeedButton18",
         "SpeedButton15", "SpeedButton16", "SpeedButton20", "SpeedButton21",  "Label4",
         "SpeedButton8",  "Label6",        "SpeedButton7",  "SBPobierzOkres", "SBPobierzCalosc",
-        "Label8",        "SBKasuj",       "Label5",        "SpeedButton12",  "SpeedButton11",
-        "Label1"};
+        "SBPobierzNowe", "Label8",        "SBKasuj",       "Label5",         "SpeedButton12",
+        "SpeedButton11", "Label1"};
     const QStringList toolBar2 = {"Label2", "ComboBox1", "SpeedButton9",
                                   "Edit3",  "Panel1",    "Edit2"};
     const auto names = [](QWidget* bar) {
@@ -431,17 +431,18 @@ void TestMainWindow::everyControlExistsInItsPlace() {
     QCOMPARE(top, (QStringList{"Plik1", "Edycja1", "Narzdzia1", "Jzyk1", "Poczsizezgrzewark1",
                                "Pomoc1"}));
     // Besides the design's entries: the recent files after Open, find next
-    // after replace, the PDF export after preview, and the archive.
+    // after replace, the PDF and spreadsheet exports after preview, and the
+    // archive.
     QCOMPARE(EntryNames(form.Plik1),
              (QStringList{"N01", "N13", "OstatniePliki1Entry", "N23", "N1", "N32", "N41", "N2",
-                          "Podgldraportuzgrzewania1", "EksportujPDF1", "N9", "Archiwum1",
-                          "NArchiwum", "N51"}));
+                          "Podgldraportuzgrzewania1", "EksportujPDF1", "EksportujXLSX1", "N9",
+                          "Archiwum1", "NArchiwum", "N51"}));
     QCOMPARE(
         EntryNames(form.Edycja1),
         (QStringList{"Kopiuj1", "Wklej1", "N3", "Znajd1", "Zastp1", "Znajdznastepny1",
                      "Zastpnazwlokalizacji1", "N5", "Trybrcznejedycjitabeli1", "N6", "Usuzaz1"}));
     QCOMPARE(EntryNames(form.Narzdzia1),
-             (QStringList{"N11", "N21", "N31", "N42", "Zmienazwlokalizacji1", "N10",
+             (QStringList{"N11", "N21", "N31", "Pobierznowe1", "N42", "Zmienazwlokalizacji1", "N10",
                           "Pobierzcazawartopamiciwpostacitekstowej1"}));
     QCOMPARE(EntryNames(form.Jzyk1), (QStringList{"Polski1", "Angielski1"}));
     QCOMPARE(EntryNames(form.Pomoc1), (QStringList{"N12", "N22"}));
@@ -687,7 +688,7 @@ void TestMainWindow::connectionStatesSetEveryControlOfTheirTable() {
         QCOMPARE(form.Connected, connected);
         QCOMPARE(ConnectionElementsOn(form),
                  connected ? (QStringList{"SpeedButton7", "SBPobierzOkres", "SBPobierzCalosc",
-                                          "SBKasuj", "Narzdzia1"})
+                                          "SBPobierzNowe", "SBKasuj", "Narzdzia1"})
                            : QStringList());
         QCOMPARE(form.Label1->text(), caption);
         QCOMPARE(Background(form.Label1), background);
@@ -763,6 +764,7 @@ void TestMainWindow::toolsMenuReadsAsTheButtonHints() {
         {form.N11, form.SpeedButton7},
         {form.N21, form.SBPobierzOkres},
         {form.N31, form.SBPobierzCalosc},
+        {form.Pobierznowe1, form.SBPobierzNowe},
         {form.Zmienazwlokalizacji1, form.SBKasuj},
     };
     for (std::uint8_t language : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{1}}) {
@@ -775,16 +777,17 @@ void TestMainWindow::toolsMenuReadsAsTheButtonHints() {
     QCOMPARE(EntryTexts(form.Narzdzia1),
              (QStringList{"Get all fusion data as text",
                           "Load table with memory entries from a given time period",
-                          "Load table with all fusion data", "Clear memory",
+                          "Load table with all fusion data", "Download new records", "Clear memory",
                           "Download welder memory as text"}));
     form.InterfaceLanguage = 0;
     form.ApplyInterfaceLanguage();
-    QCOMPARE(EntryTexts(form.Narzdzia1),
-             (QStringList{FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
-                          FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
-                          FromUtf8("Pobierz całą zawartość pamięci do tabeli"),
-                          FromUtf8("Skasuj całą zawartość pamięci"),
-                          FromUtf8("Pobierz całą zawartość pamięci w postaci tekstowej")}));
+    QCOMPARE(
+        EntryTexts(form.Narzdzia1),
+        (QStringList{FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej"),
+                     FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli"),
+                     FromUtf8("Pobierz całą zawartość pamięci do tabeli"),
+                     FromUtf8("Pobierz nowe zgrzewy"), FromUtf8("Skasuj całą zawartość pamięci"),
+                     FromUtf8("Pobierz całą zawartość pamięci w postaci tekstowej")}));
 }
 
 void TestMainWindow::contextMenusStayPolishTheCompanyLabelFollows() {

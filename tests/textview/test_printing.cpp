@@ -4,6 +4,10 @@
 // the right file to the desktop, with the fallbacks and messages when the
 // desktop fails.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -12,6 +16,7 @@
 #include <QtTest>
 
 #include "core/RunTool.h"
+#include "core/XlsxCells.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/printing/PrintFile.h"
 #include "gui/WindowFixture.h"
@@ -364,6 +369,56 @@ class PrintingTest : public QObject {
         form.EksportujPDF1Click();
         QCOMPARE(fx.Platform().Messages().size(), std::size_t{1});
         QCOMPARE(fx.Platform().Messages()[0].kind, tav::MsgKind::Error);
+    }
+
+    // Export to spreadsheet: the table as a workbook where the save dialog
+    // says (".xlsx" appended), sheets and header labels in the interface
+    // language of a table without a document language, the company in the
+    // header, the numbers as numbers; the text view offers no spreadsheet.
+    void exportToSpreadsheet_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("companyLabel");
+        QTest::newRow("Polish") << 0 << "Raport"
+                                << "Firma";
+        QTest::newRow("English") << 1 << "Report"
+                                 << "Company";
+    }
+    void exportToSpreadsheet() {
+        QFETCH(int, language);
+        QFETCH(QString, sheet);
+        QFETCH(QString, companyLabel);
+        WindowFixture fx(WindowFixture::MakeConfig(static_cast<std::uint8_t>(language),
+                                                   "Firma \xA3\xF3"
+                                                   "d\x9F"));
+        TForm1& form = fx.Form();
+        ShowTable(form);
+        form.Plik1->aboutToShow();
+        QVERIFY(form.EksportujXLSX1->isEnabled());
+        const QString path = fx.PathOf(QStringLiteral("tabela"));
+        fx.Platform().QueueSaveFile(path);
+        form.EksportujXLSX1Click();
+        QVERIFY(fx.Platform().Messages().empty());
+        const QJsonObject book = tav::test::ReadXlsxWithPython(path + QStringLiteral(".xlsx"));
+        QCOMPARE(book["sheets"].toArray().first().toString(), sheet);
+        const QJsonArray rows = book["sheet0"].toObject()["rows"].toArray();
+        QVERIFY(rows.size() > 3);
+        const QJsonArray first = rows[0].toArray();
+        QVERIFY2(first[0].toArray()[1].toString().startsWith(companyLabel),
+                 qPrintable(QJsonDocument(first).toJson()));
+        QVERIFY(QString::fromUtf8(QJsonDocument(rows).toJson())
+                    .contains(QString::fromUtf8("Firma Łódź")));
+        // The last row is the table's row: "9" in the nominal voltage column is a number.
+        const QJsonArray last = rows.last().toArray();
+        QCOMPARE(last[8].toArray()[0].toString(), QStringLiteral("number"));
+        QCOMPARE(last[8].toArray()[1].toDouble(), 9.0);
+        QVERIFY(!book["sheet0"].toObject()["freeze"].toString().isEmpty());
+
+        // The text view is not a table: no spreadsheet from it.
+        form.Pulpit->setPlainText(QStringLiteral("text"));
+        form.EnterTextView(true);
+        form.Plik1->aboutToShow();
+        QVERIFY(!form.EksportujXLSX1->isEnabled());
     }
 
     // Preview: "~tmp.html" opened; when the desktop cannot, "~tmp.htm";

@@ -50,7 +50,7 @@ using link::DownloadFacts;
 using link::DownloadKind;
 
 // Names used in the archive, the CLI and JSON: "table", "period", "text",
-// "memory"; "complete", "count-mismatch", "no-data", "silent", "cancelled",
+// "memory", "erase"; "complete", "count-mismatch", "no-data", "silent", "cancelled",
 // "link-lost", "interrupted", "overrun".
 std::string_view KindName(DownloadKind kind);
 std::string_view EndName(DownloadEnd end);
@@ -268,6 +268,11 @@ class Archive {
     // download that brought each first, then its place there).
     virtual std::vector<FusionHit> SearchFusions(const FusionFilter& filter) = 0;
 
+    // The date ("YYYY-MM-DD") of the newest dated fusion from a welder with
+    // this type line; nothing when there is none. The default scans every
+    // fusion; an engine answers it from its index.
+    virtual std::optional<std::string> NewestFusionDate(std::string_view typeLine);
+
     // One download as stored (facts, bytes, hashes), without its fusions;
     // nothing when there is none.
     virtual std::optional<StoredDownload> ReadEntry(std::int64_t id) = 0;
@@ -331,7 +336,9 @@ struct SchemaTable {
 };
 
 // The schema version this code writes; migrations go forward only.
-inline constexpr int kSchemaVersion = 1;
+// Version 2 adds the erase entries (kind "erase"), which a program of
+// version 1 would misread as table downloads: it refuses the file instead.
+inline constexpr int kSchemaVersion = 2;
 
 const std::vector<SchemaTable>& ArchiveSchema();
 

@@ -60,6 +60,8 @@ std::string_view KindName(DownloadKind kind) {
             return "text";
         case DownloadKind::Memory:
             return "memory";
+        case DownloadKind::Erase:
+            return "erase";
     }
     return "table";
 }
@@ -87,8 +89,8 @@ std::string_view EndName(DownloadEnd end) {
 }
 
 std::optional<DownloadKind> KindFromName(std::string_view name) {
-    for (const auto kind :
-         {DownloadKind::Table, DownloadKind::Period, DownloadKind::Text, DownloadKind::Memory}) {
+    for (const auto kind : {DownloadKind::Table, DownloadKind::Period, DownloadKind::Text,
+                            DownloadKind::Memory, DownloadKind::Erase}) {
         if (KindName(kind) == name) {
             return kind;
         }
@@ -346,6 +348,71 @@ RebuiltReport RebuildReport(const StoredDownload& download) {
     report.language =
         parsed.documentLanguage == -1 ? download.facts.interfaceLanguage : parsed.documentLanguage;
     return report;
+}
+
+// ------------------------------------------------------------------ new records
+
+std::optional<std::string> NewestFusionDate(Archive& archive, std::string_view typeLine) {
+    return archive.NewestFusionDate(typeLine);
+}
+
+std::optional<std::string> Archive::NewestFusionDate(std::string_view typeLine) {
+    std::optional<std::string> newest;
+    for (const FusionHit& hit : SearchFusions({})) {
+        if (hit.typeLine == typeLine && !hit.index.dateIso.empty() &&
+            (!newest || hit.index.dateIso > *newest)) {
+            newest = hit.index.dateIso;
+        }
+    }
+    return newest;
+}
+
+bool ArchiveHoldsAll(Archive& archive, std::string_view typeLine, int held) {
+    for (const DownloadSummary& d : archive.ListDownloads()) {
+        if ((d.kind == DownloadKind::Table || d.kind == DownloadKind::Memory) &&
+            d.end == DownloadEnd::Complete && d.typeLine == typeLine) {
+            return d.received >= held;
+        }
+    }
+    return false;
+}
+
+std::int64_t LatestDownloadId(Archive& archive) {
+    std::int64_t latest = 0;
+    for (const DownloadSummary& d : archive.ListDownloads()) {
+        latest = std::max(latest, d.id);
+    }
+    return latest;
+}
+
+std::vector<bool> NewFusionRows(Archive& archive, std::string_view typeLine,
+                                const records::GridData& grid, std::int64_t before,
+                                const std::string& fromIso) {
+    using Cells = std::array<std::string, records::kColumnCount>;
+    const auto trimmed = [](std::string_view cell) { return std::string(TrimBlanks(cell)); };
+    std::set<Cells> fresh;
+    FusionFilter filter;
+    filter.from = fromIso;
+    for (const FusionHit& hit : archive.SearchFusions(filter)) {
+        if (hit.typeLine != typeLine || hit.downloads.empty() || hit.downloads.front() <= before) {
+            continue;
+        }
+        Cells cells;
+        cells[0] = trimmed(hit.record.siteId);
+        for (std::size_t c = 0; c < hit.record.cells.size(); ++c) {
+            cells[c + 1] = trimmed(hit.record.cells[c]);
+        }
+        fresh.insert(std::move(cells));
+    }
+    std::vector<bool> rows(static_cast<std::size_t>(std::max(grid.RowCount(), 1)), false);
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        Cells cells;
+        for (int col = 0; col < records::kColumnCount; ++col) {
+            cells[static_cast<std::size_t>(col)] = trimmed(grid.Cell(col, row));
+        }
+        rows[static_cast<std::size_t>(row)] = fresh.contains(cells);
+    }
+    return rows;
 }
 
 // ------------------------------------------------------------------ statistics

@@ -125,6 +125,33 @@ struct CheckReport {
 // belong to no entry have an empty pcId.
 CheckReport CheckArchive(Archive& archive);
 
+// ------------------------------------------------------------------ new records
+
+// The date ("YYYY-MM-DD") of the newest dated fusion the archive holds from
+// a welder with this type line; nothing when it holds none.
+std::optional<std::string> NewestFusionDate(Archive& archive, std::string_view typeLine);
+
+// ------------------------------------------------------------------ erase guard
+
+// Whether the archive holds all `held` records of a welder with this type
+// line: its newest complete all-records ("table") or whole-memory
+// ("memory") download from such a welder brought at least `held` records
+// (lines for the whole memory). False when there is none.
+bool ArchiveHoldsAll(Archive& archive, std::string_view typeLine, int held);
+
+// The highest download id in the archive, 0 when it is empty: taken before
+// a download, it tells the fusions that download brought first.
+std::int64_t LatestDownloadId(Archive& archive);
+
+// For each data row of `grid` (rows 1..RowCount()-1; index 0 unused): true
+// when the archive holds that fusion from a welder with this type line and
+// its first download is newer than `before` (the fusion was not in the
+// archive before), dated `fromIso` or later. Rows are matched by site ID and
+// cells, blanks around them removed.
+std::vector<bool> NewFusionRows(Archive& archive, std::string_view typeLine,
+                                const records::GridData& grid, std::int64_t before,
+                                const std::string& fromIso);
+
 // ------------------------------------------------------------------ verify
 
 // A report to verify: its table and the header lines that name the download

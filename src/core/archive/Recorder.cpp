@@ -197,6 +197,11 @@ ArchiveRecorder::~ArchiveRecorder() {
 }
 
 void CompleteFacts(DownloadFacts& facts) {
+    if (facts.kind == DownloadKind::Erase) {
+        // The reply is no record nor line; the end says how the erase went.
+        facts.received = 0;
+        return;
+    }
     if (IsTableKind(facts.kind)) {
         const ParsedTable parsed = ParseTableBytes(facts.bytes);
         facts.received = parsed.recordsParsed;

@@ -16,7 +16,7 @@ const std::vector<SchemaTable>& ArchiveSchema() {
              {"uid", "text", "pc_id \":\" chain_sha256, the same in every archive"},
              {"pc_id", "text", "the PC whose chain holds the entry"},
              {"seq", "int", "place in that PC's chain, from 1"},
-             {"kind", "text", "table, period, text or memory"},
+             {"kind", "text", "table, period, text, memory or erase"},
              {"ended", "text",
               "how it ended (complete, count-mismatch, no-data, silent, "
               "cancelled, link-lost, interrupted, overrun)"},

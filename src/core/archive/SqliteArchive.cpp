@@ -551,6 +551,17 @@ std::vector<FusionHit> SqliteArchive::SearchFusions(const FusionFilter& filter) 
     return QueryFusions(where, values, tail);
 }
 
+std::optional<std::string> SqliteArchive::NewestFusionDate(std::string_view typeLine) {
+    Statement newest(db_,
+                     "SELECT coalesce(max(date_iso), '') FROM fusions WHERE type_line = ? AND "
+                     "date_iso <> ''");
+    newest.BindBytes(1, typeLine);
+    if (!newest.Step() || newest.Text(0).empty()) {
+        return std::nullopt;
+    }
+    return newest.Text(0);
+}
+
 std::vector<IndexedDownload> SqliteArchive::DownloadsWithCells(
     const std::vector<std::string>& cellsKeys) {
     std::vector<IndexedDownload> found;
@@ -733,6 +744,21 @@ bool SqliteArchive::SetNote(std::int64_t id, std::string_view note) {
     Statement s(db_, "UPDATE downloads SET note = ? WHERE id = ?");
     s.Bind(1, note).Bind(2, id).Run();
     return sqlite3_changes(db_) > 0;
+}
+
+std::unique_ptr<SqliteArchive> OpenToCompare(const std::string& path) {
+    try {
+        return std::make_unique<SqliteArchive>(path, OpenMode::Read);
+    } catch (const ArchiveError& e) {
+        switch (e.GetKind()) {
+            case ArchiveError::Kind::Missing:
+                return nullptr;
+            case ArchiveError::Kind::Older:
+                return std::make_unique<SqliteArchive>(path, OpenMode::Update);
+            default:
+                throw;
+        }
+    }
 }
 
 std::string OpeningProblem(const ArchiveError& error, const std::string& path,

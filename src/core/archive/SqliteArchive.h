@@ -79,6 +79,7 @@ class SqliteArchive final : public Archive {
     std::optional<StoredDownload> ShowDownload(std::int64_t id) override;
     std::optional<StoredDownload> ShowDownloadByUid(std::string_view uid) override;
     std::vector<FusionHit> SearchFusions(const FusionFilter& filter) override;
+    std::optional<std::string> NewestFusionDate(std::string_view typeLine) override;
     std::optional<StoredDownload> ReadEntry(std::int64_t id) override;
     std::vector<IndexedDownload> DownloadsWithCells(
         const std::vector<std::string>& cellsKeys) override;
@@ -118,6 +119,13 @@ class SqliteArchive final : public Archive {
     std::string pcId_;
     sqlite3* db_ = nullptr;
 };
+
+// The archive a command compares with before it stores into it (the new
+// records' start, the erase guard): opened read only; an archive an older
+// program wrote is brought up to date first (Update), as storing the
+// download or erase that follows would; nothing when there is no archive
+// yet (it holds nothing). Other failures throw ArchiveError.
+std::unique_ptr<SqliteArchive> OpenToCompare(const std::string& path);
 
 // What a user is told (UTF-8, in the interface language) of the archive at
 // `path` that could not be opened: that there is none, that the file is no

@@ -91,6 +91,11 @@ CREATE TABLE chain_heads (
     chain_sha256 TEXT NOT NULL
 );
 )sql",
+    // 1 -> 2: erase entries (kind "erase") beside the downloads; the guard
+    // before an erase looks for the newest complete download of a welder.
+    R"sql(
+CREATE INDEX downloads_kind ON downloads (kind, ended);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

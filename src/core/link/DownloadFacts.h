@@ -15,6 +15,10 @@ enum class DownloadKind : std::uint8_t {
     Period,  // the records of a period into the table ("TZD")
     Text,    // all fusions as text ("TZC")
     Memory,  // the whole memory as text ("TZK")
+    Erase,   // the erase of the welder's memory ("TZERASE"): its bytes are the
+             // welder's reply, `announced` the record count it held, `end`
+             // complete when erased, silent without a reply, interrupted when
+             // refused
 };
 
 // How a download ended.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/link/CommPort.h"
+#include "core/link/QuietLine.h"
 #include "core/platform/PortNames.h"
 
 namespace tav::link {
@@ -39,9 +40,24 @@ void NoteTypeLine(const TCommPort& port, std::string_view typeLine) {
     gNoted[&port].typeLine = typeLine;
 }
 
+std::string NotedTypeLine(const TCommPort& port) {
+    const std::lock_guard lock(gMutex);
+    const auto noted = gNoted.find(&port);
+    return noted == gNoted.end() ? std::string() : noted->second.typeLine;
+}
+
 void NoteRecordCount(const TCommPort& port, int count) {
     const std::lock_guard lock(gMutex);
     gNoted[&port].count = count;
+}
+
+EraseReply EraseMemoryWatched(TCommPort& port, RxBuffer& rx) {
+    DownloadWatch watch(port, DownloadKind::Erase, MakeFrame(kEraseTemplate));
+    const EraseReply reply = EraseMemory(port, rx);
+    watch.Ended(reply == EraseReply::Erased     ? DownloadEnd::Complete
+                : reply == EraseReply::NoAnswer ? DownloadEnd::Silent
+                                                : DownloadEnd::Interrupted);
+    return reply;
 }
 
 std::string UtcNow() {
@@ -84,6 +100,13 @@ void DownloadWatch::Ended(DownloadEnd end) {
 void DownloadWatch::Report(DownloadEnd end) noexcept {
     reported_ = true;
     try {
+        // The welder goes on sending what it was not let finish (cancelled,
+        // interrupted, or cut at a reception bound).
+        if (kind_ != DownloadKind::Erase &&
+            (end == DownloadEnd::Cancelled || end == DownloadEnd::Interrupted ||
+             end == DownloadEnd::Overrun)) {
+            NoteAnswerCut(port_);
+        }
         Noted noted;
         {
             const std::lock_guard lock(gMutex);

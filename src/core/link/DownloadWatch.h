@@ -36,6 +36,8 @@ DownloadObserver* CurrentDownloadObserver();
 // download on that port: its type line and the record count it announced.
 void NoteTypeLine(const TCommPort& port, std::string_view typeLine);
 void NoteRecordCount(const TCommPort& port, int count);
+// The type line noted for a port; empty when none was.
+std::string NotedTypeLine(const TCommPort& port);
 
 // Watches one download from before its frame to its end.
 class DownloadWatch {
@@ -60,6 +62,13 @@ class DownloadWatch {
     int exceptions_ = 0;
     bool reported_ = false;
 };
+
+// The erase exchange (EraseMemory, unchanged) watched as an entry of its
+// own: the observer gets kind Erase with the welder's reply as its bytes,
+// the record count noted before it as `announced`, and the result as its
+// end (complete when erased, silent without a reply, interrupted when
+// refused; link-lost when the port fails on the way).
+EraseReply EraseMemoryWatched(TCommPort& port, RxBuffer& rx);
 
 // The present time as "2026-12-12T22:50:01.123Z".
 std::string UtcNow();

@@ -655,6 +655,25 @@ constexpr Entry kEntries[] = {
     {Id::VerifyUsedLocalNoServer,
      {"Serwer firmy jest nieosiągalny, sprawdzono w archiwum tego komputera. Przyczyna: ",
       "The company server cannot be reached; checked against this PC's archive. Reason: "}},
+
+    // New records, the erase guard and the spreadsheet export.
+    {Id::ExportXlsxFilter, {"Arkusz kalkulacyjny (*.xlsx)|*.xlsx", "Spreadsheet (*.xlsx)|*.xlsx"}},
+    {Id::NewRecordsNoArchive,
+     {"Archiwum nie zawiera pobrań z tej zgrzewarki, więc nowe zgrzewy liczone są od dziś.\n"
+      "Pobrać zamiast tego wszystkie zgrzewy?",
+      "The archive holds no download from this welder, so new records are counted from today.\n"
+      "Download all records instead?"}},
+    {Id::NewFusionsOne, {"1 nowy zgrzew", "1 new fusion"}},
+    {Id::NewFusionsFew, {"%1 nowe zgrzewy", "%1 new fusions"}},
+    {Id::NewFusionsMany, {"%1 nowych zgrzewów", "%1 new fusions"}},
+    {Id::NewFusionMark, {"nowy zgrzew", "new fusion"}},
+    {Id::EraseNotArchived1, {"Archiwum nie zawiera wszystkich ", "The archive does not hold all "}},
+    {Id::EraseNotArchived2,
+     {" zgrzewów tej zgrzewarki. Pobrać je najpierw?",
+      " records of this welder. Download them first?"}},
+    {Id::StillSending,
+     {"Zgrzewarka jeszcze nadaje; czekam...", "The welder is still sending; waiting..."}},
+    {Id::ArchiveKindErase, {"kasowanie", "erase"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),
@@ -809,6 +828,14 @@ constexpr ControlText kControlTexts[] = {
     {"EksportujPDF1", R::Caption, "Eksportuj do PDF...", "Export to PDF...", {}},
     // The supervisor's table and window: the company label in the language.
     {"Label2", R::Caption, "  Firma:   ", "  Company:   ", {}},
+    // New records and the spreadsheet export.
+    {"EksportujXLSX1",
+     R::Caption,
+     "Eksportuj do arkusza kalkulacyjnego...",
+     "Export to spreadsheet...",
+     {}},
+    {"SBPobierzNowe", R::Hint, "Pobierz nowe zgrzewy", "Download new records", {}},
+    {"Pobierznowe1", R::CaptionHint, {}, {}, "SBPobierzNowe"},
 };
 
 constexpr ControlText kFixedControlTexts[] = {
@@ -846,6 +873,19 @@ const Pair& Get(Id id) {
         return kNone;
     }
     return kEntries[index].pair;
+}
+
+std::string NewFusions(int count, std::uint8_t language) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const Id id = count == 1                                                 ? Id::NewFusionsOne
+                  : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? Id::NewFusionsFew
+                                                                             : Id::NewFusionsMany;
+    std::string text(For(id, language));
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) {
+        text.replace(at, 2, std::to_string(count));
+    }
+    return text;
 }
 
 std::string Cp1250(Id id, std::uint8_t language) {

@@ -477,6 +477,18 @@ enum class Id {
     VerifyUsedServer,          // followed by the server's address
     VerifyUsedLocalNoServer,   // followed by the reason; this PC's archive was used
 
+    // ------------------------------------------------ new records, erase guard, spreadsheet export
+    ExportXlsxFilter,     // the spreadsheet export's save dialog filter
+    NewRecordsNoArchive,  // no download of this welder's type in the archive: offer all records
+    NewFusionsOne,        // the count of fusions not in the archive before: 1
+    NewFusionsFew,        // %1 ends in 2..4 (not 12..14)
+    NewFusionsMany,       // every other count
+    NewFusionMark,        // a table row's mark: the fusion was not in the archive before
+    EraseNotArchived1,    // EraseNotArchived1 + N + EraseNotArchived2: the erase guard's question
+    EraseNotArchived2,
+    StillSending,      // the wait window while the welder finishes an answer after a Cancel
+    ArchiveKindErase,  // the archive window's kind of an erase entry
+
     Count_
 };
 
@@ -490,6 +502,10 @@ const Pair& Get(Id id);
 constexpr std::uint8_t TextLanguage(std::uint8_t interfaceLanguage) {
     return interfaceLanguage == 1 ? 1 : 0;
 }
+
+// "12 new fusions" in the language's plural form (English when 1, Polish
+// otherwise), UTF-8.
+std::string NewFusions(int count, std::uint8_t language);
 
 // The text for an interface language: English when 1, Polish otherwise.
 inline std::string_view For(Id id, std::uint8_t language) {

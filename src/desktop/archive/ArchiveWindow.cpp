@@ -159,6 +159,7 @@ QString KindText(archive::DownloadKind kind, std::uint8_t lang) {
     const Id id = kind == K::Table    ? Id::ArchiveKindTable
                   : kind == K::Period ? Id::ArchiveKindPeriod
                   : kind == K::Text   ? Id::ArchiveKindText
+                  : kind == K::Erase  ? Id::ArchiveKindErase
                                       : Id::ArchiveKindMemory;
     return text::Q(id, lang);
 }

@@ -161,32 +161,34 @@ HelpManual PolishManual() {
              "znów będzie dostępny.")},
         {FromUtf8("Eksport do PDF i do arkusza kalkulacyjnego"),
          FromUtf8(
-             "Polecenie „Eksportuj do PDF...” w menu Plik zapisuje pokazaną tabelę albo tekst "
-             "jako plik PDF, który wygląda dokładnie tak jak wydruk: tabela dopasowana do "
-             "szerokości strony, nagłówki kolumn na każdej stronie, legenda i podsumowanie na "
-             "końcu, numery stron. Eksport do arkusza kalkulacyjnego (menu Plik) zapisuje tabelę "
-             "jako plik .xlsx: nagłówek raportu nad kolumnami, liczby jako liczby, daty jako "
-             "daty, zablokowany wiersz nagłówków z filtrem, wyróżnione zgrzewy nieprawidłowe, a "
-             "na drugim arkuszu podsumowanie według lokalizacji i operatorów.")},
+             "Polecenie „Eksportuj do PDF...” w menu Plik zapisuje pokazaną tabelę albo tekst jako "
+             "plik PDF, który wygląda dokładnie tak jak wydruk: tabela dopasowana do szerokości "
+             "strony, nagłówki kolumn na każdej stronie, legenda i podsumowanie na końcu, numery "
+             "stron. Polecenie „Eksportuj do arkusza kalkulacyjnego...” w menu Plik zapisuje "
+             "tabelę jako plik .xlsx: nagłówek raportu nad kolumnami, liczby jako liczby, daty "
+             "jako daty, zablokowany wiersz nagłówków z filtrem, wyróżnione zgrzewy nieprawidłowe, "
+             "a na drugim arkuszu podsumowanie według lokalizacji i operatorów.")},
         {FromUtf8("Pobieranie tylko nowych zgrzewów"),
          FromUtf8(
-             "Polecenie pobierania nowych zgrzewów (menu Narzędzia, przycisk na pasku narzędzi, "
+             "Polecenie „Pobierz nowe zgrzewy” (menu Narzędzia, przycisk na pasku narzędzi, "
              "Ctrl+Shift+N) pobiera do tabeli tylko zgrzewy z okresu od daty najnowszego zgrzewu "
              "tej zgrzewarki zapisanego w archiwum do dziś – zamiast całej pamięci, której "
              "pobranie przy pełnej pamięci trwa kilkanaście minut. Okno wyboru dat otwiera się z "
              "tym okresem już wpisanym, więc można go sprawdzić i zmienić. Jeżeli w archiwum nie "
              "ma jeszcze zgrzewów tej zgrzewarki, program o tym mówi i proponuje pobranie całej "
-             "pamięci. Zgrzewy, których wcześniej nie było w archiwum, są w tabeli oznaczone jako "
-             "nowe i policzone.")},
+             "pamięci. Zgrzewy, których wcześniej nie było w archiwum, mają gwiazdkę (★) przed "
+             "kodem oceny z lewej strony tabeli, a ich liczba stoi obok podsumowania na pasku "
+             "stanu.")},
         {FromUtf8("Ochrona przed skasowaniem jedynej kopii"),
          FromUtf8(
-             "Zanim program zapyta o wymazanie pamięci zgrzewarki, porównuje liczbę zgrzewów w "
-             "jej pamięci z najnowszym pełnym pobraniem tej zgrzewarki zapisanym w archiwum. "
-             "Jeżeli archiwum nie zawiera wszystkich zgrzewów, program pyta, czy najpierw je "
-             "pobrać: „Tak” pobiera całą pamięć do tabeli i dopiero potem zadaje pytanie o "
-             "wymazanie, „Nie” przechodzi od razu do tego pytania, „Anuluj” niczego nie kasuje. "
-             "Każde wymazanie pamięci jest zapisywane w archiwum (czas, port, typ zgrzewarki, "
-             "liczba zgrzewów i wynik).")},
+             "Zanim program zapyta o wymazanie pamięci zgrzewarki, porównuje liczbę zgrzewów w jej "
+             "pamięci z najnowszym pełnym pobraniem wszystkich zgrzewów (lub całej pamięci) tej "
+             "zgrzewarki zapisanym w archiwum. Jeżeli archiwum nie zawiera wszystkich zgrzewów, "
+             "program pyta, czy najpierw je pobrać: „Tak” pobiera całą pamięć do tabeli i dopiero "
+             "potem zadaje pytanie o wymazanie, „Nie” przechodzi od razu do tego pytania, „Anuluj” "
+             "niczego nie kasuje. Każde wymazanie pamięci jest zapisywane w archiwum (czas, port, "
+             "typ zgrzewarki, liczba zgrzewów i wynik); lista pobrań w oknie archiwum pokazuje je "
+             "jako „kasowanie”.")},
     };
     m.keysHeading = FromUtf8("Skróty klawiszowe");
     m.keysIntro = FromUtf8(
@@ -201,7 +203,7 @@ HelpManual PolishManual() {
         {"Ctrl+Shift+T", FromUtf8("Pobierz całą zawartość pamięci do tabeli")},
         {"Ctrl+Shift+P", FromUtf8("Pobierz zawartość pamięci z wybranego okresu do tabeli")},
         {"Ctrl+Shift+X", FromUtf8("Pobierz wszystkie zgrzewy w postaci tekstowej")},
-        {"Ctrl+Shift+N", FromUtf8("Pobierz tylko nowe zgrzewy")},
+        {"Ctrl+Shift+N", FromUtf8("Pobierz nowe zgrzewy")},
         {"Ctrl+Shift+A", FromUtf8("Archiwum...")},
         {"Ctrl+E", FromUtf8("Tryb ręcznej edycji tabeli")},
         {"Delete", FromUtf8("Usuń zaznaczone zgrzewy (w tabeli)")},
@@ -384,17 +386,19 @@ HelpManual EnglishManual() {
              "today, instead of the whole memory, which takes some 14 minutes when it is full. "
              "The date dialog opens with that period filled in, so you can check and change it. "
              "When the archive holds no fusion of this welder yet, the program says so and "
-             "offers to download all records. Fusions that were not in the archive before are "
-             "marked as new in the table and counted.")},
+             "offers to download all records. Fusions that were not in the archive before have a "
+             "star (★) before their evaluation code at the left of the table, and their number "
+             "stands beside the totals in the status bar.")},
         {FromUtf8("Erasing never destroys the only copy"),
          FromUtf8(
-             "Before the program asks whether to erase the welder's memory, it compares the "
-             "number of records in the welder with the newest complete download of this welder "
-             "in the archive. When the archive does not hold them all, it asks whether to "
-             "download them first: “Yes” downloads all records into the table and then asks the "
-             "erase question, “No” goes straight to that question, “Cancel” erases nothing. "
-             "Every erase is recorded in the archive (time, port, welder type, the number of "
-             "records and the result).")},
+             "Before the program asks whether to erase the welder's memory, it compares the number "
+             "of records in the welder with the newest complete download of all this welder's "
+             "records (or of its whole memory) in the archive. When the archive does not hold them "
+             "all, it asks whether to download them first: “Yes” downloads all records into the "
+             "table and then asks the erase question, “No” goes straight to that question, "
+             "“Cancel” erases nothing. Every erase is recorded in the archive (time, port, welder "
+             "type, the number of records and the result); the archive window lists it with the "
+             "kind “erase”.")},
     };
     m.keysHeading = FromUtf8("Keyboard shortcuts");
     m.keysIntro = FromUtf8(

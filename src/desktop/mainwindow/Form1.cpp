@@ -221,6 +221,7 @@ void TForm1::BuildControls() {
     SpeedButton7 = NewSpeedButton(ToolBar1, "SpeedButton7");
     SBPobierzOkres = NewSpeedButton(ToolBar1, "SBPobierzOkres");
     SBPobierzCalosc = NewSpeedButton(ToolBar1, "SBPobierzCalosc", 20);
+    SBPobierzNowe = NewSpeedButton(ToolBar1, "SBPobierzNowe");
     Label8 = NewGap(ToolBar1, "Label8", kGapWidth);
     SBKasuj = NewSpeedButton(ToolBar1, "SBKasuj");
     Label5 = NewGap(ToolBar1, "Label5", kGapWidth);
@@ -239,7 +240,8 @@ void TForm1::BuildControls() {
              Label3,        SpeedButton17, SpeedButton10, SpeedButton19,  SpeedButton18,
              SpeedButton15, SpeedButton16, SpeedButton20, SpeedButton21,  Label4,
              SpeedButton8,  Label6,        SpeedButton7,  SBPobierzOkres, SBPobierzCalosc,
-             Label8,        SBKasuj,       Label5,        SpeedButton12,  SpeedButton11}) {
+             SBPobierzNowe, Label8,        SBKasuj,       Label5,         SpeedButton12,
+             SpeedButton11}) {
         row1->addWidget(w, 0, Qt::AlignVCenter);
     }
     row1->addWidget(Label1, 1);
@@ -320,13 +322,10 @@ void TForm1::BuildControls() {
     Grid->setFrameShape(QFrame::NoFrame);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
     // The vertical header holds every fusion's evaluation code, a failed one
-    // marked (GridModel): the evaluation stays in view however far the
-    // table is scrolled sideways. Wide enough for a marked code.
+    // marked, a new one starred (GridModel): the evaluation stays in view
+    // however far the table is scrolled sideways.
     Grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    Grid->verticalHeader()->setMinimumWidth(
-        Grid->verticalHeader()->fontMetrics().horizontalAdvance(tav::GridModel::FailedMark() +
-                                                                QStringLiteral("-3")) +
-        12);
+    FitRowHeader();
     // Its corner would select the whole table with one click, and "delete
     // selected rows" would then take every record.
     Grid->setCornerButtonEnabled(false);
@@ -459,8 +458,10 @@ void TForm1::BuildMenus() {
     N41 = NewAction(Plik1, "N41");
     NewSeparator(Plik1, "N2");
     Podgldraportuzgrzewania1 = NewAction(Plik1, "Podgldraportuzgrzewania1");
-    // Print and export work on whichever view is shown (FollowShownView).
+    // Print and export work on whichever view is shown, the spreadsheet on
+    // the table (FollowShownView).
     EksportujPDF1 = NewAction(Plik1, "EksportujPDF1");
+    EksportujXLSX1 = NewAction(Plik1, "EksportujXLSX1");
     NewSeparator(Plik1, "N9");
     N51 = NewAction(Plik1, "N51");
 
@@ -482,6 +483,7 @@ void TForm1::BuildMenus() {
     N11 = NewAction(Narzdzia1, "N11");
     N21 = NewAction(Narzdzia1, "N21");
     N31 = NewAction(Narzdzia1, "N31");
+    Pobierznowe1 = NewAction(Narzdzia1, "Pobierznowe1");
     NewSeparator(Narzdzia1, "N42");
     Zmienazwlokalizacji1 = NewAction(Narzdzia1, "Zmienazwlokalizacji1");
     NewSeparator(Narzdzia1, "N10");
@@ -565,6 +567,7 @@ void TForm1::BindCommands() {
     button(SpeedButton7, &TForm1::SpeedButton7Click);
     button(SBPobierzOkres, &TForm1::SBPobierzOkresClick);
     button(SBPobierzCalosc, &TForm1::SBPobierzCaloscClick);
+    button(SBPobierzNowe, &TForm1::SBPobierzNoweClick);
     button(SBKasuj, &TForm1::SBKasujClick);
     button(SpeedButton12, &TForm1::Polski1Click);
     button(SpeedButton11, &TForm1::Angielski1Click);
@@ -577,6 +580,7 @@ void TForm1::BindCommands() {
     item(N41, &TForm1::PrintSetup1Click);
     item(Podgldraportuzgrzewania1, &TForm1::SpeedButton15Click);
     item(EksportujPDF1, &TForm1::EksportujPDF1Click);
+    item(EksportujXLSX1, &TForm1::EksportujXLSX1Click);
     item(N51, &TForm1::N51Click);
     item(Kopiuj1, &TForm1::Kopiuj1Click);
     item(Wklej1, &TForm1::Wklej1Click);
@@ -588,6 +592,7 @@ void TForm1::BindCommands() {
     item(N11, &TForm1::SpeedButton7Click);
     item(N21, &TForm1::SBPobierzOkresClick);
     item(N31, &TForm1::SBPobierzCaloscClick);
+    item(Pobierznowe1, &TForm1::SBPobierzNoweClick);
     item(Zmienazwlokalizacji1, &TForm1::SBKasujClick);
     item(Pobierzcazawartopamiciwpostacitekstowej1,
          &TForm1::Pobierzcazawartopamiciwpostacitekstowej1Click);
@@ -616,6 +621,10 @@ void TForm1::BindCommands() {
         }
     });
     connect(GridModel, &tav::GridModel::TotalsChanged, this, [this] { ShowTotals(); });
+    connect(GridModel, &tav::GridModel::NewRowsChanged, this, [this] {
+        FitRowHeader();
+        ShowTotals();
+    });
     connect(GridModel, &tav::GridModel::CellEdited, this,
             [this](int, int) { RunCommand([this] { GridSetEditText(); }); });
     // The first change typed into an open cell editor is a change of the
@@ -841,7 +850,7 @@ void TForm1::EnterConnectionState(ConnectionState state) {
     // The flag goes with the state, so a later relabelling (a language
     // switch) paints the status label for the state the window shows.
     Connected = connected;
-    for (QToolButton* b : {SpeedButton7, SBPobierzOkres, SBPobierzCalosc, SBKasuj}) {
+    for (QToolButton* b : {SpeedButton7, SBPobierzOkres, SBPobierzCalosc, SBPobierzNowe, SBKasuj}) {
         SetShown(b, connected);
     }
     SetMenuEnabled(Narzdzia1, connected);

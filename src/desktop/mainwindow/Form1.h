@@ -154,6 +154,7 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     QWidget* Label6 = nullptr;               // gap
     QToolButton* SpeedButton7 = nullptr;     // all fusions as text
     QToolButton* SBPobierzOkres = nullptr;   // period into the table
+    QToolButton* SBPobierzNowe = nullptr;    // new records into the table
     QToolButton* SBPobierzCalosc = nullptr;  // all records into the table
     QWidget* Label8 = nullptr;               // gap
     QToolButton* SBKasuj = nullptr;          // erase
@@ -189,7 +190,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     QAction* N41 = nullptr;
     QAction* Podgldraportuzgrzewania1 = nullptr;
     QAction* N51 = nullptr;
-    QAction* EksportujPDF1 = nullptr;  // export to PDF
+    QAction* EksportujPDF1 = nullptr;   // export to PDF
+    QAction* EksportujXLSX1 = nullptr;  // export to spreadsheet
     QMenu* Edycja1 = nullptr;
     QAction* Kopiuj1 = nullptr;
     QAction* Wklej1 = nullptr;
@@ -202,6 +204,7 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     QAction* N11 = nullptr;
     QAction* N21 = nullptr;
     QAction* N31 = nullptr;
+    QAction* Pobierznowe1 = nullptr;  // new records into the table
     QAction* Zmienazwlokalizacji1 = nullptr;
     QAction* Pobierzcazawartopamiciwpostacitekstowej1 = nullptr;
     QMenu* Jzyk1 = nullptr;
@@ -337,6 +340,17 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // Set by the wait window's Cancel (or its close); the download's receive
     // loop tests it every cycle, as the search tests SearchAborted.
     bool DownloadCancelled = false;
+    // Before a command's frame: after a download was cut short, waits until
+    // the welder has finished sending the rest of its answer (the wait
+    // window with Cancel once the wait outlasts a drain). False when the
+    // user cancelled the wait or the link was lost: no command then.
+    bool LetWelderFinishSending();
+    // Before the erase question: when the archive does not hold all the
+    // records the welder holds (its newest complete all-records or
+    // whole-memory download of this welder brought fewer), asks whether to
+    // download them first (Yes: the all-records download, then on; No: on;
+    // Cancel: no erase). True when the erase question may follow.
+    bool EraseGuardAllows();
     // The link to the welder is gone (see core/link/LinkLoss.h): the port is
     // closed and the window is in the not-connected state, red status.
     void LoseLink();
@@ -392,7 +406,14 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     void CheckHeaderLines();
     void SBPobierzCaloscClick();  // all records into the table (N31)
     void SBPobierzOkresClick();   // period into the table (N21)
-    void w1Click();               // manual editing on/off
+    // New records into the table (Pobierznowe1): the date-range dialog
+    // pre-filled from the newest fusion the archive holds from a welder of
+    // this type to today; the fusions not in the archive before are marked.
+    void SBPobierzNoweClick();
+    // The period download after the date-range dialog; true when its table
+    // is shown.
+    bool RunPeriodDownload();
+    void w1Click();  // manual editing on/off
     void GridDblClick();
     void GridKeyPress();
     void GridSetEditText();
@@ -407,10 +428,11 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     bool RunSaveAs();
     void SpeedButton2Click();  // open (N13)
     std::string ExtractTaggedText(std::string_view startTag, std::string_view endTag);
-    void SpeedButton5Click();   // print (N32)
-    void PrintSetup1Click();    // printer setup (N41)
-    void SpeedButton15Click();  // preview (Podgldraportuzgrzewania1)
-    void EksportujPDF1Click();  // export to PDF (the table or the text view)
+    void SpeedButton5Click();    // print (N32)
+    void PrintSetup1Click();     // printer setup (N41)
+    void SpeedButton15Click();   // preview (Podgldraportuzgrzewania1)
+    void EksportujPDF1Click();   // export to PDF (the table or the text view)
+    void EksportujXLSX1Click();  // export the table to a spreadsheet (.xlsx)
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -444,6 +466,9 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // connection panel's own text too while the port is open.
     void RelabelStatusArea();
     void ShowTotals();
+    // The row header wide enough for a failed fusion's marked code, and for
+    // a new fusion's (bold, starred) while rows are marked new.
+    void FitRowHeader();
     // What depends on a view being shown: Print and Export to PDF need one,
     // the totals the table.
     void FollowShownView();

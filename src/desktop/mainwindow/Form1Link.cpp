@@ -1,6 +1,8 @@
 // The welder commands of the main window: connect and the memory erase.
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,9 +15,14 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/link/DownloadWatch.h"
 #include "core/link/LinkLoss.h"
+#include "core/link/QuietLine.h"
 #include "core/link/WelderSearch.h"
 #include "core/platform/Tick.h"
+#include "desktop/dialogs/Form9.h"
 #include "desktop/dialogs/Wyszukaj.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
@@ -202,7 +209,103 @@ void TForm1::SpeedButton8Click() {
     SetMenuEnabled(Narzdzia1, Connected);
 }
 
+bool TForm1::LetWelderFinishSending() {
+    if (!Connected || !tav::link::AnswerMayGoOn(Port)) {
+        return true;
+    }
+    const LongCommand running(*this);
+    DownloadCancelled = false;
+    TForm9* wait = windows_.Form9;
+    bool shown = false;
+    bool quiet = false;
+    std::uint32_t pumped = 0;
+    try {
+        quiet = tav::link::WaitForQuietLine(
+            Port, RxBuffer, tav::link::kQuietLineMs, [&](std::uint32_t elapsed) {
+                // As long as a drain of the exchanges would wait, nothing is
+                // shown; beyond it the wait window says why and offers Cancel.
+                if (!shown && elapsed > tav::link::kQuietLineMs && wait != nullptr) {
+                    wait->ShowPainted();
+                    wait->Label1->setText(tav::text::Q(Id::StillSending, Language()));
+                    shown = true;
+                }
+                if (elapsed - pumped >= 20) {
+                    pumped = elapsed;
+                    platform_.ProcessMessages(true);
+                }
+                return !DownloadCancelled;
+            });
+    } catch (const ECommError& error) {
+        if (shown) {
+            wait->hide();
+        }
+        if (tav::link::IsLinkLost(error)) {
+            LoseLink();
+            return false;
+        }
+        throw;
+    }
+    if (shown) {
+        wait->hide();
+    }
+    DownloadCancelled = false;
+    return quiet;
+}
+
+bool TForm1::EraseGuardAllows() {
+    namespace archive = tav::archive;
+    const std::optional<std::string> path = archive::DefaultArchivePath();
+    if (!path) {
+        return true;  // storing is off: there is no archive to compare with
+    }
+    int held = -1;
+    try {
+        held = tav::link::QueryRecordCount(Connected, Port, RxBuffer);
+    } catch (const ECommError&) {
+        // The erase question and the erase itself report the failure as
+        // they always have.
+        held = -1;
+    }
+    if (held <= 0) {
+        // Nothing to lose, or no answer: the question as always.
+        return true;
+    }
+    bool holds = false;
+    try {
+        // No archive yet holds none of them.
+        const auto known = archive::OpenToCompare(*path);
+        holds = known && archive::ArchiveHoldsAll(*known, tav::link::NotedTypeLine(Port), held);
+    } catch (const std::exception&) {
+        holds = false;
+    }
+    if (!holds) {
+        const std::uint8_t language = Language();
+        const QString question = tav::text::Q(Id::EraseNotArchived1, language) +
+                                 QString::number(held) +
+                                 tav::text::Q(Id::EraseNotArchived2, language);
+        switch (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
+                                        tav::kBtnYes | tav::kBtnNo | tav::kBtnCancel)) {
+            case tav::Answer::Yes:
+                SBPobierzCaloscClick();
+                if (!Connected) {
+                    return false;
+                }
+                break;
+            case tav::Answer::No:
+                break;
+            default:
+                return false;
+        }
+    }
+    // The erase entry names the count the welder held.
+    tav::link::NoteRecordCount(Port, held);
+    return true;
+}
+
 void TForm1::SBKasujClick() {
+    if (!LetWelderFinishSending() || !EraseGuardAllows()) {
+        return;
+    }
     const int answer =
         platform_.MessageBox(tav::text::Q(Id::EraseQuestion, Language()), QString(),
                              tav::kMbYesNo | tav::kMbIconWarning | tav::kMbDefButton2);
@@ -216,7 +319,7 @@ void TForm1::SBKasujClick() {
     // ends the connection; the shown data stays as it is.
     bool erased = false;
     try {
-        erased = tav::link::EraseMemory(Port, RxBuffer) == tav::link::EraseReply::Erased;
+        erased = tav::link::EraseMemoryWatched(Port, RxBuffer) == tav::link::EraseReply::Erased;
     } catch (const ECommError& error) {
         if (tav::link::IsLinkLost(error)) {
             LoseLink();

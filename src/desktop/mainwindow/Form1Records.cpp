@@ -1,16 +1,22 @@
 // The record table on the main window: received lines, the table downloads
 // and table editing.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QAction>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 
+#include "core/archive/ArchiveLogic.h"
+#include "core/archive/SqliteArchive.h"
+#include "core/link/DownloadWatch.h"
 #include "core/link/Exchange.h"
 #include "core/link/LinkLoss.h"
 #include "core/platform/Tick.h"
@@ -20,6 +26,7 @@
 #include "desktop/dialogs/Form10.h"
 #include "desktop/dialogs/Form2.h"
 #include "desktop/dialogs/Form9.h"
+#include "desktop/dialogs/MonthCalendar.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
@@ -278,6 +285,9 @@ void TForm1::ShowRecordTable(const tav::records::GridData& cells, const QString&
 }
 
 std::optional<int> TForm1::QueryRecordsToDownload() {
+    if (!LetWelderFinishSending()) {
+        return std::nullopt;
+    }
     const int count = tav::link::QueryRecordCount(Connected, Port, RxBuffer);
     if (count == 0) {
         tav::text::Show(*this, Id::NoDataInMemory, tav::MsgKind::Information);
@@ -365,30 +375,34 @@ void TForm1::SBPobierzCaloscClick() {
 }
 
 void TForm1::SBPobierzOkresClick() {
+    RunPeriodDownload();
+}
+
+bool TForm1::RunPeriodDownload() {
     // The period's records are some of those the welder holds.
     const std::optional<int> held = QueryRecordsToDownload();
     if (!held) {
-        return;
+        return false;
     }
 
     if (windows_.Form2 != nullptr) {
         windows_.Form2->exec();
     }
     if (PeriodFrom.empty() || PeriodTo.empty() || !Connected) {
-        return;
+        return false;
     }
     // A year below 1000 gives a date string too short for the frame.
     const auto frame = tav::link::MakePeriodFrame(PeriodFrom, PeriodTo);
     if (!frame) {
         tav::text::Show(*this, Id::InvalidDate, tav::MsgKind::Information);
-        return;
+        return false;
     }
     if (PeriodFrom > PeriodTo) {
         tav::text::Show(*this, Id::FromAfterTo, tav::MsgKind::Information);
-        return;
+        return false;
     }
     if (!MayReplaceShownData()) {
-        return;
+        return false;
     }
 
     const LongCommand running(*this);
@@ -402,27 +416,27 @@ void TForm1::SBPobierzOkresClick() {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), true);
             tav::text::ShowCounts(*this, Id::LinkLostRecords, tav::MsgKind::Error, sink.Received());
-            return;
+            return false;
         }
         if (*end == tav::records::ReceptionEnd::Overrun) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
             tav::text::ShowOverrun(*this, sink.Bound(), true, sink.Received());
-            return;
+            return false;
         }
         if (*end == tav::records::ReceptionEnd::Interrupted) {
             // The program is ending (a signal): the rows stay as they came,
             // the archive has them, nothing is asked or shown.
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
-            return;
+            return false;
         }
         if (*end == tav::records::ReceptionEnd::Cancelled) {
             wait.Close();
             EndIncompleteTableDownload(sink.Started(), false);
             tav::text::ShowCounts(*this, Id::CancelledRecords, tav::MsgKind::Information,
                                   sink.Received());
-            return;
+            return false;
         }
         if (*end == tav::records::ReceptionEnd::NoData) {
             tav::text::Show(*this, Id::NoFusionsInPeriod, tav::MsgKind::Error);
@@ -431,7 +445,7 @@ void TForm1::SBPobierzOkresClick() {
             SetShown(ToolBar2, true);
             wait.Close();
             LastLineTick = tav::GetTickCount();
-            return;
+            return false;
         }
         if (*end == tav::records::ReceptionEnd::Silence) {
             tav::text::Show(*this, Id::WelderNotResponding, tav::MsgKind::Error);
@@ -439,6 +453,81 @@ void TForm1::SBPobierzOkresClick() {
     }
     CheckHeaderLines();
     ShowTableDownloadEnd(true, false);
+    return true;
+}
+
+void TForm1::SBPobierzNoweClick() {
+    if (!Connected) {
+        return;
+    }
+    namespace archive = tav::archive;
+    const std::uint8_t language = Language();
+    const std::string typeLine = tav::link::NotedTypeLine(Port);
+    // The archive is only read here; without one (storing off, none yet, or
+    // a file that cannot be read) the new records start today, and with
+    // storing off or an unreadable file none is marked.
+    const std::optional<std::string> path = archive::DefaultArchivePath();
+    std::unique_ptr<archive::SqliteArchive> known;
+    bool readable = path.has_value();
+    std::optional<std::string> newest;
+    try {
+        if (path) {
+            known = archive::OpenToCompare(*path);
+            newest = known ? archive::NewestFusionDate(*known, typeLine) : std::nullopt;
+        }
+    } catch (const std::exception&) {
+        known.reset();
+        readable = false;
+    }
+    const QDate today = QDate::currentDate();
+    QDate from = today;
+    if (newest) {
+        const QDate date = QDate::fromString(QString::fromStdString(*newest), Qt::ISODate);
+        if (date.isValid() && date < today) {
+            from = date;
+        }
+    } else if (platform_.MessageDialog(tav::text::Q(Id::NewRecordsNoArchive, language),
+                                       tav::MsgKind::Confirmation,
+                                       tav::kBtnYes | tav::kBtnNo) == tav::Answer::Yes) {
+        SBPobierzCaloscClick();
+        return;
+    }
+    std::int64_t before = 0;
+    try {
+        before = known ? archive::LatestDownloadId(*known) : 0;
+    } catch (const std::exception&) {
+        known.reset();
+        readable = false;
+    }
+    // The date-range dialog shows the range; the user may change it.
+    if (windows_.Form2 != nullptr) {
+        windows_.Form2->CCalendar1->setSelectedDate(from);
+        windows_.Form2->CCalendar1->setCurrentPage(from.year(), from.month());
+        windows_.Form2->CCalendar2->setSelectedDate(today);
+        windows_.Form2->CCalendar2->setCurrentPage(today.year(), today.month());
+    }
+    if (!RunPeriodDownload() || !readable) {
+        return;
+    }
+    // The start the user confirmed (the reception replaces PeriodFrom by
+    // the report's period line).
+    const QDate confirmed =
+        windows_.Form2 != nullptr ? windows_.Form2->CCalendar1->selectedDate() : from;
+    try {
+        if (!known) {
+            // The download just stored made the archive.
+            known = archive::OpenToCompare(*path);
+        }
+        if (!known) {
+            return;
+        }
+        const std::vector<bool> fresh = archive::NewFusionRows(
+            *known, typeLine, GridCells, before, confirmed.toString(Qt::ISODate).toStdString());
+        // Starred in the row header, counted in the status bar's totals.
+        GridModel->SetNewRows(fresh, tav::text::Q(Id::NewFusionMark, language));
+    } catch (const std::exception&) {
+        // The table stays as downloaded, without marks.
+    }
 }
 
 // ------------------------------------------------------------ editing

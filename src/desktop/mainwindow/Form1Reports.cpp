@@ -20,6 +20,7 @@
 #include "core/reports/ReportSnapshot.h"
 #include "core/reports/TagReader.h"
 #include "core/reports/TextReport.h"
+#include "core/reports/XlsxReport.h"
 #include "core/texts/Texts.h"
 #include "desktop/dialogs/Postep.h"
 #include "desktop/mainwindow/Form1.h"
@@ -127,6 +128,57 @@ std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
             platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
                                     tav::kBtnOk);
             return 1;
+    }
+}
+
+void TForm1::EksportujXLSX1Click() {
+    using namespace tav::reports;
+    if (!IsShown(Grid)) {
+        return;
+    }
+    const std::uint8_t language = Language();
+    tav::FileDialogSettings settings{tav::text::Q(Id::ExportXlsxFilter, language), 1,
+                                     QStringLiteral("*.xlsx"), QString()};
+    const std::optional<QString> chosen = RunFileDialog(settings, true);
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    QString path = *chosen;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        path += QLatin1String(".xlsx");
+    }
+    if (QFileInfo::exists(path)) {
+        const QString question = tav::text::Q(Id::FileExists1, language) + path +
+                                 tav::text::Q(Id::FileExists2, language);
+        if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
+                                    tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
+            return;
+        }
+    }
+    // The headings follow the document's language; a table without one
+    // (nothing saved yet) is written in the interface language, as saving
+    // would, without giving the table that language.
+    const ReportSnapshot snapshot{
+        .Rows = GridCells,
+        .CompanyName = CompanyName(),
+        .TypeLine = TypeLineText(),
+        .DownloadTime = tav::ToCp1250(Edit3->text()),
+        .PeriodFrom = PeriodFrom,
+        .PeriodTo = PeriodTo,
+        .Language = DocumentLanguage == -1 ? (InterfaceLanguage == 0 ? 0 : 1) : DocumentLanguage,
+    };
+    const QByteArray name = QFile::encodeName(path);
+    switch (SaveXlsxReport(snapshot, name.toStdString())) {
+        case kSaveWritten:
+            return;
+        case kSaveWriteError:
+            platform_.MessageDialog(tav::text::Q(Id::WriteError, language), tav::MsgKind::Error,
+                                    tav::kBtnOk);
+            return;
+        default:
+            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
+                                    tav::kBtnOk);
+            return;
     }
 }
 

@@ -97,12 +97,14 @@ void TForm1::BuildDesktopMenus() {
         {N12, QKeySequence(Qt::Key_F1)},
         {Zaznaczwszystko1, QKeySequence(Qt::CTRL | Qt::Key_A)},
         // The welder's commands on Ctrl+Shift, where no edit box has a key
-        // of its own: connect, both table downloads, the text download.
-        // (Erasing the memory has no key: it cannot be undone.)
+        // of its own: connect, both table downloads, the text download and
+        // the new records. (Erasing the memory has no key: it cannot be
+        // undone.)
         {Poczsizezgrzewark1, kConnectKeys},
         {N31, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
         {N21, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
         {N11, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
+        {Pobierznowe1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
     };
     for (const auto& s : shortcuts) {
         s.action->setShortcut(s.keys);

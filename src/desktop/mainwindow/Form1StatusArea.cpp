@@ -1,13 +1,18 @@
 // The status bar beyond its two panels: the welder the last connection found
-// (its port and type line), the totals of the shown table, and the
-// connection panel's text following the interface language; with them the
-// commands that need a view shown (Print, Export to PDF).
+// (its port and type line), the totals of the shown table (with the count of
+// new fusions after a download of the new records), and the connection
+// panel's text following the interface language; with them the commands
+// that need a view shown (Print, Export to PDF, Export to spreadsheet).
 #include <QAction>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
 
 #include "core/records/Evaluation.h"
+#include "core/texts/Texts.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtText.h"
 #include "desktop/platform/QtTexts.h"
@@ -28,9 +33,30 @@ QString TForm1::TotalsText() const {
 void TForm1::ShowTotals() {
     const bool shown = IsShown(Grid);
     if (shown) {
-        StatusTotals->setText(TotalsText());
+        // After a download of the new records, their count beside the totals.
+        QString totals = TotalsText();
+        if (GridModel->NewRowCount() > 0) {
+            totals += QStringLiteral("; ") + QString::fromStdString(tav::text::NewFusions(
+                                                 GridModel->NewRowCount(), Language()));
+        }
+        StatusTotals->setText(totals);
     }
     StatusTotals->setVisible(shown);
+}
+
+void TForm1::FitRowHeader() {
+    QHeaderView* header = Grid->verticalHeader();
+    QFont font = header->font();
+    QString widest = tav::GridModel::FailedMark() + QStringLiteral("-3");
+    if (GridModel->NewRowCount() > 0) {
+        font.setBold(true);
+        widest.prepend(tav::GridModel::NewMark());
+    }
+    const int width = QFontMetrics(font).horizontalAdvance(widest) + 12;
+    if (header->minimumWidth() != width) {
+        header->setMinimumWidth(width);
+        Grid->doItemsLayout();
+    }
 }
 
 void TForm1::RelabelStatusArea() {
@@ -60,11 +86,14 @@ void TForm1::RelabelStatusArea() {
 }
 
 void TForm1::FollowShownView() {
-    if (N32 == nullptr || EksportujPDF1 == nullptr || StatusTotals == nullptr) {
+    if (N32 == nullptr || EksportujPDF1 == nullptr || EksportujXLSX1 == nullptr ||
+        StatusTotals == nullptr) {
         return;  // the window is still being built
     }
     const bool viewShown = IsShown(Grid) || IsShown(Pulpit);
     N32->setEnabled(viewShown);
     EksportujPDF1->setEnabled(viewShown);
+    // The spreadsheet holds the table's records: only the table gives it.
+    EksportujXLSX1->setEnabled(IsShown(Grid));
     ShowTotals();
 }

@@ -156,7 +156,7 @@ void TForm1::Pobierzcazawartopamiciwpostacitekstowej1Click() {
 void TForm1::RunTextDownload(bool wholeMemory) {
     const auto kind = wholeMemory ? tav::link::TextDownloadKind::WholeMemory
                                   : tav::link::TextDownloadKind::AllFusions;
-    if (!Connected) {
+    if (!Connected || !LetWelderFinishSending()) {
         return;
     }
     if (DataModified && (IsShown(Pulpit) || IsShown(Grid))) {

@@ -1,6 +1,11 @@
 #include "desktop/table/GridModel.h"
 
+#include <QFont>
+#include <QStringList>
+
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/texts/Texts.h"
 #include "desktop/platform/QtText.h"
@@ -22,6 +27,11 @@ GridModel::GridModel(records::GridData& data, QObject* parent)
     : QAbstractTableModel(parent), data_(data), rows_(data.RowCount() - 1) {
     data_.SetObserver(this);
     ReevaluateAll();
+}
+
+const QString& GridModel::NewMark() {
+    static const QString kMark = QString(QChar(0x2605)) + QLatin1Char(' ');
+    return kMark;
 }
 
 const QString& GridModel::FailedMark() {
@@ -121,21 +131,49 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     }
     // The vertical header: every fusion's evaluation code, a failed one
-    // marked, in view however far the table is scrolled sideways.
+    // marked, in view however far the table is scrolled sideways; a fusion
+    // the archive did not hold before the download has the new mark first.
     const int row = DataRow(section);
     const Evaluation evaluation = RowEvaluation(row);
     const bool failed = records::IsFailed(evaluation);
+    const bool isNew = IsNewRow(row);
     switch (role) {
-        case Qt::DisplayRole:
-            if (evaluation == Evaluation::None) {
-                return QString();
+        case Qt::DisplayRole: {
+            QString shown = isNew ? NewMark() : QString();
+            if (evaluation != Evaluation::None) {
+                shown += (failed ? FailedMark() : QString()) +
+                         TrimmedCode(data_.Cell(records::kEvaluationColumn, row));
             }
-            return (failed ? FailedMark() : QString()) +
-                   TrimmedCode(data_.Cell(records::kEvaluationColumn, row));
+            return shown.trimmed();
+        }
         case Qt::AccessibleTextRole:
-        case Qt::ToolTipRole:
             if (failed) {
                 return FailedMeaning(evaluation, row);
+            }
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            if (isNew) {
+                return newMark_;
+            }
+            return {};
+        case Qt::ToolTipRole: {
+            QStringList said;
+            if (isNew) {
+                said << newMark_;
+            }
+            if (failed) {
+                said << FailedMeaning(evaluation, row);
+            }
+            if (said.isEmpty()) {
+                return {};
+            }
+            return said.join(QStringLiteral("; "));
+        }
+        case Qt::FontRole:
+            if (isNew) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
             }
             return {};
         case Qt::BackgroundRole:
@@ -151,6 +189,16 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         default:
             return {};
     }
+}
+
+void GridModel::SetNewRows(std::vector<bool> rows, const QString& mark) {
+    newRows_ = std::move(rows);
+    newRowCount_ = static_cast<int>(std::count(newRows_.begin(), newRows_.end(), true));
+    newMark_ = mark;
+    if (rows_ > 0) {
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    }
+    emit NewRowsChanged();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
@@ -179,6 +227,14 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 void GridModel::RowCountChanged(int /*oldCount*/, int newCount) {
     const int target = newCount - 1;
+    if (!newRows_.empty()) {
+        newRows_.clear();
+        newRowCount_ = 0;
+        if (rows_ > 0) {
+            emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+        }
+        emit NewRowsChanged();
+    }
     if (target > rows_) {
         beginInsertRows(QModelIndex(), rows_, target - 1);
         rows_ = target;

@@ -11,7 +11,9 @@
 // fusion's evaluation code with a mark before a failed one ("✗ -"); the
 // header and the evaluation cell of a failed row read out what the mark
 // means (accessibility). The cells' data stay exactly as they are. The
-// model keeps the table's totals up to date with every change.
+// model keeps the table's totals up to date with every change. After a
+// download of the new records, the fusions the archive did not hold before
+// have a star before their code in the vertical header ("★ +", "★ ✗ -").
 #pragma once
 
 #include <cstdint>
@@ -65,11 +67,27 @@ class GridModel final : public QAbstractTableModel, public records::GridObserver
     static QColor FailedRowColor();
     static QColor FailedTextColor();
 
+    // The mark before a new fusion's code (and its failed mark) in the
+    // vertical header.
+    static const QString& NewMark();
+    // Marks the data rows whose entry is true as new fusions (index = data
+    // row): the vertical header shows NewMark() before the row's code, in
+    // bold, and its tooltip and accessible description say `mark`. Any change of
+    // the row count (a new download, deleted rows) clears the marks.
+    void SetNewRows(std::vector<bool> rows, const QString& mark);
+    bool IsNewRow(int dataRow) const {
+        return dataRow >= 0 && static_cast<std::size_t>(dataRow) < newRows_.size() &&
+               newRows_[static_cast<std::size_t>(dataRow)];
+    }
+    int NewRowCount() const { return newRowCount_; }
+
   signals:
     // A cell was changed through a view's editor (data row, heading = 0).
     void CellEdited(int col, int row);
     // The totals changed.
     void TotalsChanged();
+    // Rows were marked as new fusions, or their marks cleared.
+    void NewRowsChanged();
 
   private:
     void RowCountChanged(int oldCount, int newCount) override;
@@ -93,6 +111,9 @@ class GridModel final : public QAbstractTableModel, public records::GridObserver
     // sized to the data's row count.
     std::vector<records::Evaluation> evaluations_;
     records::EvaluationTotals totals_;
+    std::vector<bool> newRows_;
+    int newRowCount_ = 0;
+    QString newMark_;
 };
 
 }  // namespace tav
