@@ -32,17 +32,18 @@ std::string KindText(const Context& ctx, const std::string& kind) {
     static const std::map<std::string, Id> kKinds = {{"table", Id::PortalKindTable},
                                                      {"period", Id::PortalKindPeriod},
                                                      {"text", Id::PortalKindText},
-                                                     {"memory", Id::PortalKindMemory}};
+                                                     {"memory", Id::PortalKindMemory},
+                                                     {"erase", Id::ArchiveKindErase}};
     const auto it = kKinds.find(kind);
     return it == kKinds.end() ? kind : ctx.T(it->second);
 }
 
 std::string EndText(const Context& ctx, const std::string& end) {
     static const std::map<std::string, Id> kEnds = {
-        {"complete", Id::PortalEndComplete},      {"count-mismatch", Id::PortalEndCountMismatch},
-        {"no-data", Id::PortalEndNoData},         {"silent", Id::PortalEndSilent},
-        {"cancelled", Id::PortalEndCancelled},    {"link-lost", Id::PortalEndLinkLost},
-        {"interrupted", Id::PortalEndInterrupted}};
+        {"complete", Id::PortalEndComplete},       {"count-mismatch", Id::PortalEndCountMismatch},
+        {"no-data", Id::PortalEndNoData},          {"silent", Id::PortalEndSilent},
+        {"cancelled", Id::PortalEndCancelled},     {"link-lost", Id::PortalEndLinkLost},
+        {"interrupted", Id::PortalEndInterrupted}, {"overrun", Id::ArchiveEndOverrun}};
     const auto it = kEnds.find(end);
     return it == kEnds.end() ? end : ctx.T(it->second);
 }

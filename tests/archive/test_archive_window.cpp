@@ -365,6 +365,7 @@ class ArchiveWindowTest : public QObject {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("cancelled");
+        QTest::addColumn<QString>("overrun");
         QTest::addColumn<QString>("siteHead");
         QTest::addColumn<QString>("monthHead");
         QTest::addColumn<QString>("filters");
@@ -372,6 +373,7 @@ class ArchiveWindowTest : public QObject {
         QTest::addColumn<QString>("allFiles");
         QTest::newRow("English") << 1 << "period"
                                  << "cancelled"
+                                 << "overrun"
                                  << "Site"
                                  << "Month"
                                  << "Filters of the Fusions tab: From 2009-03-16"
@@ -379,6 +381,7 @@ class ArchiveWindowTest : public QObject {
                                  << "All fusion report files|";
         QTest::newRow("Polish") << 0 << "okres"
                                 << "anulowane"
+                                << "przekroczony limit"
                                 << "Lokalizacja"
                                 << "Miesiąc"
                                 << "Filtry z zakładki Zgrzewy: Od 2009-03-16"
@@ -389,6 +392,7 @@ class ArchiveWindowTest : public QObject {
         QFETCH(int, language);
         QFETCH(QString, period);
         QFETCH(QString, cancelled);
+        QFETCH(QString, overrun);
         QFETCH(QString, siteHead);
         QFETCH(QString, monthHead);
         QFETCH(QString, filters);
@@ -408,6 +412,11 @@ class ArchiveWindowTest : public QObject {
                                                     "2026-01-06T08:00:00.000Z");
             early.end = tav::archive::DownloadEnd::Cancelled;
             tav::archive::StoreDownload(a, early);
+            // A download cut at a reception bound.
+            auto cut = tav::test::TableDownloadOf(tav::test::SampleRecords(2, 3),
+                                                  "2026-01-07T08:00:00.000Z");
+            cut.end = tav::archive::DownloadEnd::Overrun;
+            tav::archive::StoreDownload(a, cut);
         }
         WelderRig rig(SmallStore());
         TForm1& form = rig.Form();
@@ -415,23 +424,26 @@ class ArchiveWindowTest : public QObject {
         tav::ArchiveWindow w(form, path_.toStdString());
         w.Refresh();
         QTableWidget* list = w.DownloadsTable();
-        QCOMPARE(list->rowCount(), 2);
-        QCOMPARE(list->item(1, 2)->text(), period);
-        QCOMPARE(list->item(1, 3)->text(), QString("3"));
-        QCOMPARE(list->item(0, 3)->text(), QString("4/4"));
-        QCOMPARE(list->item(0, 4)->text(), cancelled);
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->item(2, 2)->text(), period);
+        QCOMPARE(list->item(2, 3)->text(), QString("3"));
+        QCOMPARE(list->item(1, 3)->text(), QString("4/4"));
+        QCOMPARE(list->item(1, 4)->text(), cancelled);
+        QCOMPARE(list->item(0, 4)->text(), overrun);
         const QDateTime utc = QDateTime::fromString("2026-01-05T08:00:00.000Z", Qt::ISODateWithMs);
-        QCOMPARE(list->item(1, 1)->text(),
+        QCOMPARE(list->item(2, 1)->text(),
                  utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         // The PC and welder columns belong to the company server.
         QVERIFY(list->isColumnHidden(tav::ArchiveWindow::kDownloadsPcColumn));
 
-        // Reopened, the cancelled download is marked incomplete as it was
-        // right after the download; the complete one is not.
-        w.OpenDownload(list->item(0, 0)->data(Qt::UserRole).toLongLong());
-        QVERIFY(form.DataIncomplete());
-        form.DataModified = false;
-        w.OpenDownload(list->item(1, 0)->data(Qt::UserRole).toLongLong());
+        // Reopened, the cancelled and the cut download are marked incomplete
+        // as they were right after the download; the complete one is not.
+        for (const int row : {1, 0}) {
+            w.OpenDownload(list->item(row, 0)->data(Qt::UserRole).toLongLong());
+            QVERIFY(form.DataIncomplete());
+            form.DataModified = false;
+        }
+        w.OpenDownload(list->item(2, 0)->data(Qt::UserRole).toLongLong());
         QVERIFY(!form.DataIncomplete());
         form.DataModified = false;
 

@@ -674,6 +674,7 @@ constexpr Entry kEntries[] = {
     {Id::StillSending,
      {"Zgrzewarka jeszcze nadaje; czekam...", "The welder is still sending; waiting..."}},
     {Id::ArchiveKindErase, {"kasowanie", "erase"}},
+    {Id::ArchiveEndOverrun, {"przekroczony limit", "overrun"}},
 };
 
 static_assert(std::size(kEntries) == static_cast<std::size_t>(kIdCount),

@@ -486,8 +486,9 @@ enum class Id {
     NewFusionMark,        // a table row's mark: the fusion was not in the archive before
     EraseNotArchived1,    // EraseNotArchived1 + N + EraseNotArchived2: the erase guard's question
     EraseNotArchived2,
-    StillSending,      // the wait window while the welder finishes an answer after a Cancel
-    ArchiveKindErase,  // the archive window's kind of an erase entry
+    StillSending,       // the wait window while the welder finishes an answer after a Cancel
+    ArchiveKindErase,   // the archive window's kind of an erase entry
+    ArchiveEndOverrun,  // how a download ended: cut at a reception bound
 
     Count_
 };

@@ -166,10 +166,10 @@ QString KindText(archive::DownloadKind kind, std::uint8_t lang) {
 
 QString EndText(archive::DownloadEnd end, std::uint8_t lang) {
     using E = archive::DownloadEnd;
-    static constexpr Id kIds[] = {Id::ArchiveEndComplete,   Id::ArchiveEndCountMismatch,
-                                  Id::ArchiveEndNoData,     Id::ArchiveEndSilent,
-                                  Id::ArchiveEndCancelled,  Id::ArchiveEndLinkLost,
-                                  Id::ArchiveEndInterrupted};
+    static constexpr Id kIds[] = {Id::ArchiveEndComplete,    Id::ArchiveEndCountMismatch,
+                                  Id::ArchiveEndNoData,      Id::ArchiveEndSilent,
+                                  Id::ArchiveEndCancelled,   Id::ArchiveEndLinkLost,
+                                  Id::ArchiveEndInterrupted, Id::ArchiveEndOverrun};
     const auto index = static_cast<std::size_t>(end);
     return index < std::size(kIds) ? text::Q(kIds[index], lang)
                                    : text::Q(kIds[static_cast<std::size_t>(E::Interrupted)], lang);
@@ -179,7 +179,8 @@ QString EndText(archive::DownloadEnd end, std::uint8_t lang) {
 // incomplete mark as it did right after the download.
 bool EndedEarly(archive::DownloadEnd end) {
     using E = archive::DownloadEnd;
-    return end == E::Silent || end == E::Cancelled || end == E::LinkLost || end == E::Interrupted;
+    return end == E::Silent || end == E::Cancelled || end == E::LinkLost || end == E::Interrupted ||
+           end == E::Overrun;
 }
 
 // A stored UTC time ("2026-01-02T08:00:00.000Z") in local time.
