@@ -200,7 +200,7 @@ class TestReceiveLoops : public QObject {
         QVERIFY(line.Send("A\r\n"));
         QVERIFY(WaitQueued(port, 3));
         std::uint32_t lastByte = 0;
-        std::thread later([&line, &lastByte] {
+        std::thread later([&line] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));  // 400 clock ms
             line.Send("B\r\n");
         });

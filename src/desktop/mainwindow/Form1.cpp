@@ -536,7 +536,7 @@ void TForm1::BindCommands() {
         });
     };
     const auto button = [&](QToolButton* b, Handler handler) {
-        connect(b, &QToolButton::clicked, this, [this, b, handler, run] {
+        connect(b, &QToolButton::clicked, this, [b, handler, run] {
             if (IsShown(b) && b->isEnabled()) {
                 run(handler);
             }

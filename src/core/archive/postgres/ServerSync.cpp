@@ -107,7 +107,8 @@ std::int64_t CommonPlaces(const std::vector<ChainEntry>& entries,
 std::vector<StoredDownload> FetchChecked(PgArchive& company, const PgArchive::ServerChain& chain,
                                          std::int64_t after, std::string prev) {
     std::vector<StoredDownload> fetched;
-    for (const auto& [seq, uid] : chain.uids) {
+    for (const auto& [place, uid] : chain.uids) {
+        const std::int64_t seq = place;
         if (seq <= after) {
             continue;
         }
