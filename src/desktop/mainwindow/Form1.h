@@ -625,6 +625,10 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // A file dialog started in DialogStartFolder(); the chosen file's
     // folder becomes the last one used.
     std::optional<QString> RunFileDialog(tav::FileDialogSettings& dialog, bool save);
+    // The file an export writes: the save dialog with the export's filter,
+    // the extension added when the name lacks it, and the question before
+    // an existing file is replaced. Nothing when the user backs out.
+    std::optional<QString> ChooseExportPath(tav::text::Id filter, QLatin1String extension);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -246,24 +246,12 @@ void TForm1::EksportujPDF1Click() {
         return;
     }
 
-    tav::FileDialogSettings settings{tav::text::Q(Id::ExportPdfFilter, language), 1,
-                                     QStringLiteral("*.pdf"), QString()};
-    std::optional<QString> chosen = RunFileDialog(settings, true);
-    if (!chosen || chosen->isEmpty()) {
+    const std::optional<QString> chosen =
+        ChooseExportPath(Id::ExportPdfFilter, QLatin1String(".pdf"));
+    if (!chosen) {
         return;
     }
-    QString path = *chosen;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        path += QLatin1String(".pdf");
-    }
-    if (QFileInfo::exists(path)) {
-        const QString question = tav::text::Q(Id::FileExists1, language) + path +
-                                 tav::text::Q(Id::FileExists2, language);
-        if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
-                                    tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
-            return;
-        }
-    }
+    const QString path = *chosen;
 
     const QString company = tav::FromCp1250(CompanyName());
     PdfInfo info;

@@ -131,30 +131,41 @@ std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
     }
 }
 
-void TForm1::EksportujXLSX1Click() {
-    using namespace tav::reports;
-    if (!IsShown(Grid)) {
-        return;
-    }
+std::optional<QString> TForm1::ChooseExportPath(tav::text::Id filter, QLatin1String extension) {
     const std::uint8_t language = Language();
-    tav::FileDialogSettings settings{tav::text::Q(Id::ExportXlsxFilter, language), 1,
-                                     QStringLiteral("*.xlsx"), QString()};
+    tav::FileDialogSettings settings{tav::text::Q(filter, language), 1,
+                                     QLatin1String("*") + extension, QString()};
     const std::optional<QString> chosen = RunFileDialog(settings, true);
     if (!chosen || chosen->isEmpty()) {
-        return;
+        return std::nullopt;
     }
     QString path = *chosen;
-    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-        path += QLatin1String(".xlsx");
+    if (!path.endsWith(extension, Qt::CaseInsensitive)) {
+        path += extension;
     }
     if (QFileInfo::exists(path)) {
         const QString question = tav::text::Q(Id::FileExists1, language) + path +
                                  tav::text::Q(Id::FileExists2, language);
         if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
                                     tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
-            return;
+            return std::nullopt;
         }
     }
+    return path;
+}
+
+void TForm1::EksportujXLSX1Click() {
+    using namespace tav::reports;
+    if (!IsShown(Grid)) {
+        return;
+    }
+    const std::uint8_t language = Language();
+    const std::optional<QString> chosen =
+        ChooseExportPath(Id::ExportXlsxFilter, QLatin1String(".xlsx"));
+    if (!chosen) {
+        return;
+    }
+    const QString path = *chosen;
     // The headings follow the document's language; a table without one
     // (nothing saved yet) is written in the interface language, as saving
     // would, without giving the table that language.
