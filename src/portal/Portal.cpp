@@ -158,7 +158,7 @@ struct Portal::Impl {
 
     // A new session (a visitor's when `user` is empty); its token.
     std::string NewSession(Context& ctx, const Session& session) {
-        const std::string token = RandomHex(32);
+        const std::string token = archive::RandomHex(32);
         const auto life = session.user.empty()
                               ? std::chrono::duration_cast<Clock::duration>(kVisitorLife)
                               : std::chrono::duration_cast<Clock::duration>(
@@ -184,7 +184,7 @@ struct Portal::Impl {
                 sessions.erase(oldest);
             }
             Session stored = session;
-            stored.csrf = RandomHex(32);
+            stored.csrf = archive::RandomHex(32);
             stored.expires = Clock::now() + life;
             sessions[token] = stored;
             ctx.session = stored;

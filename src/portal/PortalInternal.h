@@ -102,7 +102,6 @@ std::string UrlEncode(std::string_view utf8);
 std::string Json(std::string_view utf8);  // a JSON string literal
 std::string JsonW(std::string_view cp1250);
 // Bytes as lowercase hex and back (a welder's type line in a link).
-std::string Hex(std::string_view bytes);
 std::optional<std::string> FromHex(std::string_view hex);
 // A query or form parameter, trimmed; nothing when missing or empty.
 std::optional<std::string> Param(const httplib::Request& req, const std::string& name);

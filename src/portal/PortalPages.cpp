@@ -81,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> PcOptions(PortalQueries& q) {
 std::vector<std::pair<std::string, std::string>> WelderOptions(PortalQueries& q) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string& welder : q.Welders()) {
-        out.emplace_back(Hex(welder), cp1250::ToUtf8(welder));
+        out.emplace_back(archive::HexOf(welder), cp1250::ToUtf8(welder));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/archive/ArchiveLogic.h"
+#include "core/archive/postgres/PgConnection.h"
 
 namespace tav::portal {
 
@@ -418,27 +419,6 @@ archive::DerivedFusion ReadDerived(const DbRow& r, std::size_t first) {
     return d;
 }
 
-// A PostgreSQL array literal of texts that need no escaping (dates, hex
-// digits), each quoted so that an empty one is an element too.
-std::string QuotedArray(const std::vector<std::string>& values) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
-    }
-    return out + "}";
-}
-
-std::string HexOf(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        hex += kHex[static_cast<unsigned char>(c) >> 4U];
-        hex += kHex[static_cast<unsigned char>(c) & 15U];
-    }
-    return hex;
-}
-
 // "?, ?, ?" for n values, numbered by the Where it goes into.
 std::string Marks(std::size_t n) {
     std::string out;
@@ -620,9 +600,10 @@ std::vector<archive::IndexedDownload> ArchiveReader::DownloadsWithCells(
         return found;
     }
     if (db_.Kind() == Engine::Postgres) {
-        for (const DbRow& r : db_.Query("SELECT f.cells_key, f.site_id, f.download_id FROM "
-                                        "tavelin.fusions f WHERE f.cells_key = ANY($1::text[])",
-                                        {DbParam::Text(QuotedArray(cellsKeys))})) {
+        for (const DbRow& r :
+             db_.Query("SELECT f.cells_key, f.site_id, f.download_id FROM "
+                       "tavelin.fusions f WHERE f.cells_key = ANY($1::text[])",
+                       {DbParam::Text(archive::pg::TextArrayLiteral(cellsKeys))})) {
             found.push_back({r[0], r[1], r.Int(2)});
         }
         return found;
@@ -660,15 +641,16 @@ std::vector<std::pair<std::size_t, std::int64_t>> ArchiveReader::DownloadsAt(
         std::vector<std::string> numbers;
         for (const archive::FusionPlace& place : places) {
             dates.push_back(place.dateIso);
-            times.push_back(HexOf(place.time));
-            numbers.push_back(HexOf(place.number));
+            times.push_back(archive::HexOf(place.time));
+            numbers.push_back(archive::HexOf(place.number));
         }
         for (const DbRow& r : db_.Query(
                  "SELECT u.i, f.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
                  "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
                  "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex')",
-                 {DbParam::Text(QuotedArray(dates)), DbParam::Text(QuotedArray(times)),
-                  DbParam::Text(QuotedArray(numbers))})) {
+                 {DbParam::Text(archive::pg::TextArrayLiteral(dates)),
+                  DbParam::Text(archive::pg::TextArrayLiteral(times)),
+                  DbParam::Text(archive::pg::TextArrayLiteral(numbers))})) {
             found.emplace_back(static_cast<std::size_t>(r.Int(0) - 1), r.Int(1));
         }
         return found;

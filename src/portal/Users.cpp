@@ -39,19 +39,6 @@ bool InitCrypto() {
     return ok;
 }
 
-std::string RandomHex(std::size_t bytes) {
-    if (!InitCrypto()) {
-        throw std::runtime_error("libsodium did not start");
-    }
-    std::string raw(bytes, '\0');
-    randombytes_buf(raw.data(), raw.size());
-    std::string hex(bytes * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                   raw.size());
-    hex.pop_back();
-    return hex;
-}
-
 std::string HashPassword(const std::string& password) {
     if (!InitCrypto()) {
         throw std::runtime_error("libsodium did not start");
@@ -132,7 +119,7 @@ std::optional<std::string> UserStore::NewToken(const std::string& name) {
     if (!Find(name)) {
         return std::nullopt;
     }
-    const std::string token = "tvp_" + RandomHex(32);
+    const std::string token = "tvp_" + archive::RandomHex(32);
     db_.Execute("UPDATE {p}users SET token_hash = $1 WHERE name = $2",
                 {DbParam::Text(archive::Sha256Hex(token)), DbParam::Text(name)});
     return token;

@@ -27,9 +27,6 @@ struct User {
 // Starts libsodium once; false when it cannot start.
 bool InitCrypto();
 
-// `bytes` random bytes from libsodium as lowercase hex.
-std::string RandomHex(std::size_t bytes);
-
 // The Argon2id hash of a password in libsodium's string form.
 std::string HashPassword(const std::string& password);
 bool VerifyPassword(const std::string& hash, const std::string& password);

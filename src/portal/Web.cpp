@@ -76,16 +76,6 @@ std::string JsonW(std::string_view cp1250) {
     return Json(cp1250::ToUtf8(cp1250));
 }
 
-std::string Hex(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        out += kHex[static_cast<unsigned char>(c) >> 4U];
-        out += kHex[static_cast<unsigned char>(c) & 15U];
-    }
-    return out;
-}
-
 std::optional<std::string> FromHex(std::string_view hex) {
     if (hex.size() % 2 != 0) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/archive/ArchiveLogic.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <map>
@@ -16,18 +17,6 @@
 
 namespace tav::archive {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-std::string ToHex(const unsigned char* data, unsigned size) {
-    std::string hex;
-    hex.reserve(std::size_t{size} * 2U);
-    for (unsigned i = 0; i < size; ++i) {
-        hex.push_back(kHex[data[i] >> 4U]);
-        hex.push_back(kHex[data[i] & 15U]);
-    }
-    return hex;
-}
 
 void AddField(std::string& out, std::string_view field) {
     out += std::to_string(field.size());
@@ -117,7 +106,26 @@ std::string Sha256Hex(std::string_view bytes) {
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 failed");
     }
-    return ToHex(digest, size);
+    return HexOf(std::string_view(reinterpret_cast<const char*>(digest), size));
+}
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex.push_back(kHex[static_cast<unsigned char>(c) >> 4U]);
+        hex.push_back(kHex[static_cast<unsigned char>(c) & 15U]);
+    }
+    return hex;
+}
+
+std::string RandomHex(std::size_t count) {
+    std::string raw(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(count)) != 1) {
+        throw ArchiveError("cannot read the system's random source");
+    }
+    return HexOf(raw);
 }
 
 std::string ChainSha256(std::string_view prevChainHex, std::string_view contentHex) {

@@ -21,6 +21,13 @@ namespace tav::archive {
 // SHA-256 of `bytes` as 64 lowercase hex digits.
 std::string Sha256Hex(std::string_view bytes);
 
+// `bytes` as lowercase hex digits, two for each byte.
+std::string HexOf(std::string_view bytes);
+
+// `count` bytes from the system's cryptographic random source, as hex
+// digits; throws ArchiveError when the source fails.
+std::string RandomHex(std::size_t count);
+
 // The chain hash before the first entry of a PC.
 inline const std::string kChainStart(64, '0');
 

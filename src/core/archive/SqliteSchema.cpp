@@ -4,11 +4,7 @@
 // ArchiveSchema() (Schema.cpp) describes the same tables for every engine.
 #include "core/archive/SqliteArchive.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <iterator>
 
 #include "core/archive/ArchiveLogic.h"
@@ -98,23 +94,6 @@ CREATE INDEX downloads_kind ON downloads (kind, ended);
 )sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
-
-std::string RandomHex(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    if (!random.read(raw.data(), static_cast<std::streamsize>(bytes))) {
-        // Only as a fallback: time and process id.
-        raw = std::to_string(std::time(nullptr)) + ":" + std::to_string(getpid());
-        return Sha256Hex(raw).substr(0, bytes * 2);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : raw) {
-        hex.push_back(kHex[static_cast<unsigned char>(c) >> 4U]);
-        hex.push_back(kHex[static_cast<unsigned char>(c) & 15U]);
-    }
-    return hex;
-}
 
 }  // namespace
 

@@ -9,8 +9,10 @@
 
 namespace tav::archive {
 
+using pg::IntArrayLiteral;
 using pg::Param;
 using pg::PgError;
+using pg::TextArrayLiteral;
 
 namespace {
 
@@ -107,44 +109,6 @@ ServerError ErrorFrom(const PgError& error, const std::string& what) {
 
 [[noreturn]] void Fail(const PgError& error, const std::string& what) {
     throw ErrorFrom(error, what);
-}
-
-// A PostgreSQL array literal of hex keys (they need no quoting).
-std::string KeyArray(const std::vector<std::string>& keys) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        out += (i == 0 ? "" : ",") + keys[i];
-    }
-    return out + "}";
-}
-
-// A PostgreSQL array literal of texts that need no escaping (dates, hex),
-// each quoted so that an empty one is an element too.
-std::string QuotedArray(const std::vector<std::string>& values) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
-    }
-    return out + "}";
-}
-
-std::string HexOf(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        hex += kHex[static_cast<unsigned char>(c) >> 4U];
-        hex += kHex[static_cast<unsigned char>(c) & 15U];
-    }
-    return hex;
-}
-
-std::string IntArray(const std::vector<std::int64_t>& values) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i == 0 ? "" : ",") + std::to_string(values[i]);
-    }
-    return out + "}";
 }
 
 }  // namespace
@@ -553,7 +517,7 @@ std::vector<IndexedDownload> PgArchive::DownloadsWithCells(
         pg::Result r = db_->Exec(
             "SELECT f.cells_key, f.site_id, f.download_id FROM tavelin.fusions f "
             "WHERE f.cells_key = ANY($1::text[])",
-            {Param(KeyArray(cellsKeys))});
+            {Param(TextArrayLiteral(cellsKeys))});
         std::vector<IndexedDownload> found;
         found.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -582,7 +546,8 @@ std::vector<std::pair<std::size_t, std::int64_t>> PgArchive::DownloadsAt(
             "SELECT u.i, f.download_id FROM unnest($1::text[], $2::text[], $3::text[]) "
             "WITH ORDINALITY AS u(d, t, n, i) JOIN tavelin.fusions f ON f.date_iso = u.d "
             "AND f.time_key = decode(u.t, 'hex') AND f.number_key = decode(u.n, 'hex')",
-            {Param(QuotedArray(dates)), Param(QuotedArray(times)), Param(QuotedArray(numbers))});
+            {Param(TextArrayLiteral(dates)), Param(TextArrayLiteral(times)),
+             Param(TextArrayLiteral(numbers))});
         std::vector<std::pair<std::size_t, std::int64_t>> found;
         found.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) {
@@ -601,7 +566,7 @@ std::vector<std::int64_t> PgArchive::DownloadsContaining(std::string_view text,
             "AND position($1::bytea in bytes) > 0";
         if (!among.empty()) {
             sql += " AND id = ANY($2::bigint[])";
-            params.emplace_back(IntArray(among));
+            params.emplace_back(IntArrayLiteral(among));
         }
         pg::Result r = db_->Exec(sql + " ORDER BY id", params);
         std::vector<std::int64_t> found;

@@ -145,6 +145,22 @@ std::string CheckServerAddress(const std::string& address) {
     return result;
 }
 
+std::string TextArrayLiteral(const std::vector<std::string>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "\"" : ",\"") + values[i] + "\"";
+    }
+    return out + "}";
+}
+
+std::string IntArrayLiteral(const std::vector<std::int64_t>& values) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    return out + "}";
+}
+
 std::string WeakTlsMode(const std::string& address) {
     PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr);
     if (!options) {

@@ -101,6 +101,12 @@ std::string CheckServerAddress(const std::string& address);
 // Unix socket address gives "".
 std::string WeakTlsMode(const std::string& address);
 
+// PostgreSQL array literals, for one parameter that carries many values.
+// The texts must need no escaping (dates, hex digits); each is quoted so
+// that an empty one is an element too.
+std::string TextArrayLiteral(const std::vector<std::string>& values);
+std::string IntArrayLiteral(const std::vector<std::int64_t>& values);
+
 // The time limits of every statement on a connection, in milliseconds.
 struct Limits {
     int statementMs = 120000;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -164,21 +163,6 @@ std::vector<ChainEntry> Relinked(const std::vector<ChainEntry>& entries, const s
         moved.push_back(std::move(m));
     }
     return moved;
-}
-
-std::string NewPcId() {
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    std::string raw(16, '\0');
-    if (!random.read(raw.data(), static_cast<std::streamsize>(raw.size()))) {
-        throw ArchiveError("cannot read the system's random source");
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : raw) {
-        hex.push_back(kHex[static_cast<unsigned char>(c) >> 4U]);
-        hex.push_back(kHex[static_cast<unsigned char>(c) & 15U]);
-    }
-    return hex;
 }
 
 // Sends `toSend` (the next entries of the chain, in order) and records in
@@ -449,7 +433,7 @@ NewPcOutcome BecomeNewPc(SqliteArchive& local, const std::string& server,
             later.push_back(entry);
         }
     }
-    outcome.newPcId = NewPcId();
+    outcome.newPcId = RandomHex(16);
     const std::vector<ChainEntry> moved = Relinked(later, outcome.newPcId, 1, kChainStart);
     local.Relink(moved, {}, outcome.newPcId);
     // The new chain is on no server yet.
