@@ -164,6 +164,18 @@ wait_box() {
     return 1
 }
 
+# Waits for a visible window of the program whose title matches the
+# pattern, tries times a tenth of a second, and prints its id.
+wait_named() {
+    local pattern="$1" tries="${2:-100}" w
+    for _ in $(seq "$tries"); do
+        w="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name "$pattern" 2>/dev/null | head -1)"
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 # The text of a message box, read as a user copies it: a triple click on
 # the text selects it (the program's message text is selectable) and the X
 # primary selection then holds it.
@@ -586,46 +598,25 @@ RECORDS
     xdotool windowfocus --sync "$main_window" 2>/dev/null || true
     xdotool key ctrl+shift+a
     local archive="" X Y WIDTH HEIGHT SCREEN WINDOW
-    for _ in $(seq 100); do
-        archive="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Download archive' 2>/dev/null | head -1)"
-        [ -n "$archive" ] && break
-        sleep 0.1
-    done
-    [ -n "$archive" ] || { fail "no archive window"; return 1; }
+    archive="$(wait_named '^Download archive')" || { fail "no archive window"; return 1; }
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$archive")"
     # "Verify report..." sits at the lower right of the Downloads tab.
     xdotool mousemove --window "$archive" $((WIDTH - 70)) $((HEIGHT - 82)) click 1
     local dialog=""
-    for _ in $(seq 50); do
-        dialog="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Open$' 2>/dev/null | head -1)"
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { fail "no file dialog for Verify report"; return 1; }
+    dialog="$(wait_named '^Open$' 50)" || { fail "no file dialog for Verify report"; return 1; }
     sleep 0.5
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 5 "$work/verified.htm"
     xdotool key Return
     local result=""
-    for _ in $(seq 100); do
-        result="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Report verification$' 2>/dev/null | head -1)"
-        [ -n "$result" ] && break
-        sleep 0.1
-    done
-    [ -n "$result" ] || { fail "no verification result window"; return 1; }
+    result="$(wait_named '^Report verification$')" || { fail "no verification result window"; return 1; }
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$result")"
     [ $((Y + HEIGHT)) -le 1024 ] || { fail "the result window ends below the screen ($Y+$HEIGHT)"; return 1; }
     # Save as text... is the first button of the bottom row.
     xdotool mousemove --window "$result" 60 $((HEIGHT - 22)) click 1
-    dialog=""
-    for _ in $(seq 50); do
-        dialog="$(xdotool search --all --onlyvisible --pid "$prog_pid" --name '^Save' 2>/dev/null | head -1)"
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || { fail "no save dialog for the result"; return 1; }
+    dialog="$(wait_named '^Save' 50)" || { fail "no save dialog for the result"; return 1; }
     sleep 0.5
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 5 "$work/result.txt"
