@@ -78,7 +78,7 @@ constexpr const char* kGenerateOption = "--generate-password";
 constexpr const char* kPcIdOption = "--pc-id";
 
 std::string Filled(Reporter& r, Id id, const std::vector<std::string>& values) {
-    return archive::FillIn(r.T(id), values);
+    return text::Fill(r.T(id), values);
 }
 
 std::string ServerAddress(const Options& o, Reporter& r) {

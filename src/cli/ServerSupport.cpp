@@ -69,7 +69,7 @@ std::optional<std::string> ServerOf(const Options& o, Reporter& r) {
             throw UsageError(r.T(kBadServer) + problem);
         }
         if (const std::string mode = archive::pg::WeakTlsMode(*server); !mode.empty()) {
-            r.Message(archive::FillIn(r.T(Id::ServerWeakTls), {mode}));
+            r.Message(text::Fill(r.T(Id::ServerWeakTls), {mode}));
         }
     }
     return server;

@@ -53,27 +53,9 @@ bool ValuesInScope(const archive::VerifyResult& result, const records::GridData&
                        [&](const archive::VerifyMissing& m) { return allows(m.fusion.siteId); });
 }
 
-// `pattern` with %1, %2, ... replaced by `values`.
-std::string Fill(std::string_view pattern, std::initializer_list<std::string> values) {
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
-            pattern[i + 1] <= '9') {
-            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < values.size()) {
-                out += *(values.begin() + static_cast<std::ptrdiff_t>(n));
-            }
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 // A group's heading: the result text's title without its closing colon.
-std::string GroupTitle(const Context& ctx, Id id, std::initializer_list<std::string> values) {
-    std::string title = Fill(ctx.T(id), values);
+std::string GroupTitle(const Context& ctx, Id id, std::initializer_list<std::string_view> values) {
+    std::string title = text::Fill(ctx.T(id), values);
     if (!title.empty() && title.back() == ':') {
         title.pop_back();
     }

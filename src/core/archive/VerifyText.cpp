@@ -15,26 +15,8 @@ namespace {
 
 using text::Id;
 
-// `pattern` with %1, %2, ... replaced by `values`.
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
-            pattern[i + 1] <= '9') {
-            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < values.size()) {
-                out += *(values.begin() + static_cast<std::ptrdiff_t>(n));
-            }
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 std::string Fill(Id id, std::uint8_t language, std::initializer_list<std::string_view> values) {
-    return Fill(text::For(id, language), values);
+    return text::Fill(text::For(id, language), values);
 }
 
 // A value as a line of text shows it: outer blanks removed, control

@@ -66,19 +66,9 @@ EvaluationTotals CountEvaluations(const GridData& grid) {
 std::string TotalsText(const EvaluationTotals& totals, std::uint8_t language) {
     const text::Id id =
         totals.fusions == 1 ? text::Id::EvaluationTotalsOne : text::Id::EvaluationTotals;
-    const std::string_view pattern = text::For(id, language);
-    const int values[] = {totals.fusions, totals.accepted, totals.notAccepted, totals.errors};
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
-            pattern[i + 1] <= '4') {
-            out += std::to_string(values[pattern[i + 1] - '1']);
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
+    return text::Fill(text::For(id, language),
+                      {std::to_string(totals.fusions), std::to_string(totals.accepted),
+                       std::to_string(totals.notAccepted), std::to_string(totals.errors)});
 }
 
 }  // namespace tav::records

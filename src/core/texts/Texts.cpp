@@ -893,18 +893,38 @@ std::string Cp1250(Id id, std::uint8_t language) {
     return cp1250::FromUtf8(For(id, language));
 }
 
-std::string Filled(Id id, std::uint8_t language, std::string_view first, std::string_view second) {
-    const std::string_view text = For(id, language);
+namespace {
+
+template <typename Value>
+std::string FillFrom(std::string_view pattern, const Value* values, std::size_t count) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-            out += text[i + 1] == '1' ? first : second;
-            ++i;
-        } else {
-            out += text[i];
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            const auto k = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (k < count) {
+                out += values[k];
+                ++i;
+                continue;
+            }
         }
+        out += pattern[i];
     }
     return out;
+}
+
+}  // namespace
+
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return FillFrom(pattern, values.begin(), values.size());
+}
+
+std::string Fill(std::string_view pattern, const std::vector<std::string>& values) {
+    return FillFrom(pattern, values.data(), values.size());
+}
+
+std::string Filled(Id id, std::uint8_t language, std::string_view first, std::string_view second) {
+    return Fill(For(id, language), {first, second});
 }
 
 std::span<const ControlText> ControlTexts() {

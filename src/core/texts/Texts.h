@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav::text {
 
@@ -515,6 +517,11 @@ inline std::string_view For(Id id, std::uint8_t language) {
 
 // The same as Windows-1250 bytes, as the core holds every string.
 std::string Cp1250(Id id, std::uint8_t language);
+
+// `pattern` with %1 .. %9 replaced by the first to the ninth value; a mark
+// without a value stays as it is.
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+std::string Fill(std::string_view pattern, const std::vector<std::string>& values);
 
 // The text (UTF-8) with %1 and %2 replaced by `first` and `second`.
 std::string Filled(Id id, std::uint8_t language, std::string_view first,

@@ -127,7 +127,7 @@ class CompanyPanel final : public QWidget {
             line += QStringLiteral("\n") + QString::fromStdString(conflict);
         }
         if (!s.weakTls.empty()) {
-            line += QStringLiteral("\n") + QString::fromStdString(archive::FillIn(
+            line += QStringLiteral("\n") + QString::fromStdString(text::Fill(
                                                text::For(Id::ServerWeakTls, words), {s.weakTls}));
         }
         status_->setText(line);

@@ -293,25 +293,9 @@ SendOutcome Recorded(Archive& local, const std::string& server,
 
 }  // namespace
 
-std::string FillIn(std::string_view text, const std::vector<std::string>& values) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-            const auto k = static_cast<std::size_t>(text[i + 1] - '1');
-            if (k < values.size()) {
-                out += values[k];
-                ++i;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 std::string ConflictText(const ConflictInfo& conflict, std::uint8_t language) {
     const auto words = [&](text::Id id, const std::string& value) {
-        return FillIn(text::For(id, language), {value});
+        return text::Fill(text::For(id, language), {value});
     };
     switch (conflict.kind) {
         case ChainConflict::None:

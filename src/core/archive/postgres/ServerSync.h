@@ -92,9 +92,6 @@ struct SendOutcome {
 // naming the command that resolves it; "" for none.
 std::string ConflictText(const ConflictInfo& conflict, std::uint8_t language);
 
-// `text` with %1, %2, ... replaced by `values`.
-std::string FillIn(std::string_view text, const std::vector<std::string>& values);
-
 // One sending round: connects, sends what the server lacks, records the
 // state in the local archive. Never throws for a server problem (the
 // outcome says it); throws ArchiveError only when the local archive fails.
