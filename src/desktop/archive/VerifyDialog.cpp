@@ -128,23 +128,9 @@ void VerifyDialog::SaveAsText() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".txt");
     }
-    if (QFileInfo::exists(path)) {
-        const QString question =
-            text::Q(Id::FileExists1, language_) + path + text::Q(Id::FileExists2, language_);
-        if (platform_.MessageDialog(question, MsgKind::Confirmation, kBtnYes | kBtnNo) !=
-            Answer::Yes) {
-            return;
-        }
-    }
-    switch (reports::SaveFileSafely(path.toLocal8Bit().toStdString(), text_)) {
-        case reports::kSaveWritten:
-            break;
-        case reports::kSaveOpenError:
-            platform_.MessageDialog(text::Q(Id::FileOpenError, language_), MsgKind::Error, kBtnOk);
-            break;
-        default:
-            platform_.MessageDialog(text::Q(Id::WriteError, language_), MsgKind::Error, kBtnOk);
-            break;
+    if (text::MayReplaceFile(platform_, path, language_)) {
+        text::SaveSucceeded(
+            platform_, reports::SaveFileSafely(path.toLocal8Bit().toStdString(), text_), language_);
     }
 }
 

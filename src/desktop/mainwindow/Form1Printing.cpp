@@ -278,18 +278,9 @@ void TForm1::EksportujPDF1Click() {
         return;
     }
     const QByteArray name = QFile::encodeName(path);
-    switch (
+    tav::text::SaveSucceeded(
+        platform_,
         SaveFileSafely(name.toStdString(),
-                       std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())))) {
-        case kSaveWritten:
-            return;
-        case kSaveWriteError:
-            platform_.MessageDialog(tav::text::Q(Id::WriteError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return;
-        default:
-            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return;
-    }
+                       std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size()))),
+        language);
 }

@@ -117,18 +117,7 @@ std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
     }
 
     // The old file is replaced only once the new one is completely on disk.
-    switch (SaveFileSafely(finalName, bytes)) {
-        case kSaveWritten:
-            return 0;
-        case kSaveWriteError:
-            platform_.MessageDialog(tav::text::Q(Id::WriteError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return 1;
-        default:
-            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return 1;
-    }
+    return tav::text::SaveSucceeded(platform_, SaveFileSafely(finalName, bytes), language) ? 0 : 1;
 }
 
 std::optional<QString> TForm1::ChooseExportPath(tav::text::Id filter, QLatin1String extension) {
@@ -143,13 +132,8 @@ std::optional<QString> TForm1::ChooseExportPath(tav::text::Id filter, QLatin1Str
     if (!path.endsWith(extension, Qt::CaseInsensitive)) {
         path += extension;
     }
-    if (QFileInfo::exists(path)) {
-        const QString question = tav::text::Q(Id::FileExists1, language) + path +
-                                 tav::text::Q(Id::FileExists2, language);
-        if (platform_.MessageDialog(question, tav::MsgKind::Confirmation,
-                                    tav::kBtnYes | tav::kBtnNo) != tav::Answer::Yes) {
-            return std::nullopt;
-        }
+    if (!tav::text::MayReplaceFile(platform_, path, language)) {
+        return std::nullopt;
     }
     return path;
 }
@@ -179,18 +163,7 @@ void TForm1::EksportujXLSX1Click() {
         .Language = DocumentLanguage == -1 ? (InterfaceLanguage == 0 ? 0 : 1) : DocumentLanguage,
     };
     const QByteArray name = QFile::encodeName(path);
-    switch (SaveXlsxReport(snapshot, name.toStdString())) {
-        case kSaveWritten:
-            return;
-        case kSaveWriteError:
-            platform_.MessageDialog(tav::text::Q(Id::WriteError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return;
-        default:
-            platform_.MessageDialog(tav::text::Q(Id::FileOpenError, language), tav::MsgKind::Error,
-                                    tav::kBtnOk);
-            return;
-    }
+    tav::text::SaveSucceeded(platform_, SaveXlsxReport(snapshot, name.toStdString()), language);
 }
 
 void TForm1::SpeedButton3Click() {

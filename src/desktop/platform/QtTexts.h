@@ -48,6 +48,14 @@ void ShowCounts(TForm1& form, Id id, MsgKind kind, int count, int of = -1);
 // received and kept, shown in the interface language.
 void ShowOverrun(TForm1& form, link::Overrun what, bool records, int received);
 
+// Asks before a save replaces the existing file `path`; true when the user
+// answers Yes (also when no file is there).
+bool MayReplaceFile(PlatformService& platform, const QString& path, std::uint8_t language);
+
+// After a save (reports::SaveFileSafely): the message for a file that could
+// not be opened or written; true when the file was written.
+bool SaveSucceeded(PlatformService& platform, std::uint8_t saved, std::uint8_t language);
+
 // Sets the texts of `texts` on the children of `root` found by objectName,
 // in order: a hint becomes the widget's tooltip; a caption becomes a menu's
 // title, a menu item's text, or a label's or button's text; a CaptionHint
