@@ -43,15 +43,7 @@ std::string FusionsJson(const FusionPage& page, std::int64_t offset, std::int64_
 
 void ApiDownloads(Context& ctx, Services& s) {
     PortalQueries q(s.archive);
-    DownloadQuery dq;
-    dq.pc = Param(ctx.req, "pc");
-    if (auto welder = Param(ctx.req, "welder")) {
-        dq.welder = FromHex(*welder);
-        dq.none = !dq.welder;
-    }
-    dq.kind = Param(ctx.req, "kind");
-    dq.from = DateParam(ctx.req, "from");
-    dq.to = DateParam(ctx.req, "to");
+    DownloadQuery dq = DownloadQueryOf(ctx.req);
     dq.limit = LimitParam(ctx.req, 50);
     dq.offset = (PageParam(ctx.req) - 1) * dq.limit;
     const DownloadPage page = q.Downloads(dq, ctx.ToScope());

@@ -110,6 +110,9 @@ std::optional<std::string> DateParam(const httplib::Request& req, const std::str
 std::int64_t PageParam(const httplib::Request& req);
 // The fusion filters of a request, in a viewer's scope.
 FusionQuery FusionQueryOf(const httplib::Request& req);
+// The filters of the downloads list (page and API alike): PC, welder, kind
+// and dates; the caller sets the page's limit and offset.
+DownloadQuery DownloadQueryOf(const httplib::Request& req);
 
 // Static files (Assets.cpp).
 extern const char* const kPortalCss;

@@ -240,15 +240,7 @@ void StartPage(Context& ctx, Services& s) {
 
 void DownloadsPage(Context& ctx, Services& s) {
     PortalQueries q(s.archive);
-    DownloadQuery dq;
-    dq.pc = Param(ctx.req, "pc");
-    if (auto welder = Param(ctx.req, "welder")) {
-        dq.welder = FromHex(*welder);
-        dq.none = !dq.welder;
-    }
-    dq.kind = Param(ctx.req, "kind");
-    dq.from = DateParam(ctx.req, "from");
-    dq.to = DateParam(ctx.req, "to");
+    DownloadQuery dq = DownloadQueryOf(ctx.req);
     const std::int64_t page = PageParam(ctx.req);
     dq.limit = kDownloadsPerPage;
     dq.offset = (page - 1) * kDownloadsPerPage;

@@ -166,4 +166,17 @@ FusionQuery FusionQueryOf(const httplib::Request& req) {
     return q;
 }
 
+DownloadQuery DownloadQueryOf(const httplib::Request& req) {
+    DownloadQuery dq;
+    dq.pc = Param(req, "pc");
+    if (auto welder = Param(req, "welder")) {
+        dq.welder = FromHex(*welder);
+        dq.none = !dq.welder;
+    }
+    dq.kind = Param(req, "kind");
+    dq.from = DateParam(req, "from");
+    dq.to = DateParam(req, "to");
+    return dq;
+}
+
 }  // namespace tav::portal
