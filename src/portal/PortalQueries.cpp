@@ -5,6 +5,7 @@
 
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/postgres/PgConnection.h"
+#include "core/archive/postgres/PgSchema.h"
 
 namespace tav::portal {
 
@@ -331,25 +332,13 @@ namespace {
     throw archive::ArchiveError("the portal reads the archive only");
 }
 
-// Every value of a fusion row, the keys first (the server's rows of one
-// fusion are the same in all of them).
-constexpr const char* kSameFusion =
-    "f.cells_key, f.fusion_key, f.site_id, f.line, f.type_line, f.c1, f.c2, f.c3, f.c4, f.c5, "
-    "f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16";
-constexpr const char* kSameRows =
-    "o.cells_key = f.cells_key AND o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND "
-    "o.line = f.line AND o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND "
-    "o.c3 = f.c3 AND o.c4 = f.c4 AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND "
-    "o.c8 = f.c8 AND o.c9 = f.c9 AND o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND "
-    "o.c13 = f.c13 AND o.c14 = f.c14 AND o.c15 = f.c15 AND o.c16 = f.c16";
-
 // The downloads that brought a fusion, oldest first, as "1,4,9".
 std::string DownloadsOfFusion(const Db& db) {
     return db.Kind() == Engine::Postgres
                ? std::string(
                      "(SELECT string_agg(o.download_id::text, ',' ORDER BY o.download_id, "
                      "o.position) FROM tavelin.fusions o WHERE ") +
-                     kSameRows + ")"
+                     archive::pg::kSameRows + ")"
                : "(SELECT group_concat(download_id) FROM (SELECT download_id FROM "
                  "download_fusions WHERE fusion_id = f.id ORDER BY download_id))";
 }
@@ -380,11 +369,6 @@ archive::StoredDownload ReadDownload(const DbRow& r) {
     d.note = r[21];
     return d;
 }
-
-constexpr const char* kDownloadColumns =
-    "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
-    "announced, received, interface_language, program_version, bytes, bytes_sha256, "
-    "content_sha256, prev_chain_sha256, chain_sha256, note";
 
 // A fusion row for check: its number, index, record and where it came
 // first (on the server: its own download and place; a row is named by a
@@ -473,9 +457,9 @@ std::vector<archive::DownloadSummary> ArchiveReader::ListDownloads() {
 }
 
 std::optional<archive::StoredDownload> ArchiveReader::ReadEntry(std::int64_t id) {
-    const DbRows rows =
-        db_.Query(std::string("SELECT ") + kDownloadColumns + " FROM {t}downloads WHERE id = $1",
-                  {DbParam::Int(id)});
+    const DbRows rows = db_.Query(
+        std::string("SELECT ") + archive::kDownloadColumns + " FROM {t}downloads WHERE id = $1",
+        {DbParam::Int(id)});
     if (rows.empty()) {
         return std::nullopt;
     }
@@ -525,8 +509,9 @@ std::vector<archive::FusionHit> ArchiveReader::Hits(const std::string& where,
         DownloadsOfFusion(db_);
     // On the server, each fusion once: the first row of the same values.
     const std::string sql =
-        pg ? "SELECT " + columns + " FROM (SELECT DISTINCT ON (" + kSameFusion +
-                 ") f.* FROM tavelin.fusions f WHERE " + where + " ORDER BY " + kSameFusion +
+        pg ? "SELECT " + columns + " FROM (SELECT DISTINCT ON (" + archive::pg::kSameFusion +
+                 ") f.* FROM tavelin.fusions f WHERE " + where + " ORDER BY " +
+                 archive::pg::kSameFusion +
                  ", f.download_id, f.position) f JOIN tavelin.downloads d ON d.id = "
                  "f.download_id ORDER BY f.download_id, f.position"
            : "SELECT " + columns +

@@ -342,4 +342,11 @@ inline constexpr int kSchemaVersion = 2;
 
 const std::vector<SchemaTable>& ArchiveSchema();
 
+// The columns of a downloads row in the order every reader of an archive
+// takes them (both engines name them alike).
+inline constexpr const char* kDownloadColumns =
+    "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
+    "announced, received, interface_language, program_version, bytes, bytes_sha256, "
+    "content_sha256, prev_chain_sha256, chain_sha256, note";
+
 }  // namespace tav::archive

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,13 +18,6 @@
 
 namespace tav::archive {
 namespace {
-
-void AddField(std::string& out, std::string_view field) {
-    out += std::to_string(field.size());
-    out += ':';
-    out += field;
-    out += '\n';
-}
 
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
@@ -109,6 +103,15 @@ std::string Sha256Hex(std::string_view bytes) {
     return HexOf(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
+    return buffer;
+}
+
 std::string HexOf(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
@@ -134,29 +137,40 @@ std::string ChainSha256(std::string_view prevChainHex, std::string_view contentH
     return Sha256Hex(joined);
 }
 
+void AppendField(std::string& out, std::string_view field) {
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+    out += '\n';
+}
+
+void AppendFactFields(std::string& out, const DownloadFacts& f) {
+    AppendField(out, KindName(f.kind));
+    AppendField(out, EndName(f.end));
+    AppendField(out, f.frame);
+    AppendField(out, f.port);
+    AppendField(out, f.device);
+    AppendField(out, f.startedAt);
+    AppendField(out, f.endedAt);
+    AppendField(out, f.typeLine);
+    AppendField(out, std::to_string(f.announced));
+    AppendField(out, std::to_string(f.received));
+    AppendField(out, std::to_string(f.interfaceLanguage));
+    AppendField(out, f.programVersion);
+}
+
 std::string ContentSha256(const DownloadFacts& f, std::string_view bytesSha256,
                           const std::vector<FusionRecord>& fusions) {
     std::string c = "tavelin-archive-entry-1\n";
-    AddField(c, KindName(f.kind));
-    AddField(c, EndName(f.end));
-    AddField(c, f.frame);
-    AddField(c, f.port);
-    AddField(c, f.device);
-    AddField(c, f.startedAt);
-    AddField(c, f.endedAt);
-    AddField(c, f.typeLine);
-    AddField(c, std::to_string(f.announced));
-    AddField(c, std::to_string(f.received));
-    AddField(c, std::to_string(f.interfaceLanguage));
-    AddField(c, f.programVersion);
-    AddField(c, std::to_string(f.bytes.size()));
-    AddField(c, bytesSha256);
-    AddField(c, std::to_string(fusions.size()));
+    AppendFactFields(c, f);
+    AppendField(c, std::to_string(f.bytes.size()));
+    AppendField(c, bytesSha256);
+    AppendField(c, std::to_string(fusions.size()));
     for (const FusionRecord& fusion : fusions) {
-        AddField(c, fusion.siteId);
-        AddField(c, fusion.line);
+        AppendField(c, fusion.siteId);
+        AppendField(c, fusion.line);
         for (const std::string& cell : fusion.cells) {
-            AddField(c, cell);
+            AppendField(c, cell);
         }
     }
     return Sha256Hex(c);
@@ -189,7 +203,7 @@ std::string_view TrimBlanks(std::string_view text) {
 std::string CellsKey(const std::array<std::string, records::kDataColumnCount>& cells) {
     std::string joined;
     for (const std::string& cell : cells) {
-        AddField(joined, TrimBlanks(cell));
+        AppendField(joined, TrimBlanks(cell));
     }
     return Sha256Hex(joined);
 }
@@ -228,9 +242,9 @@ std::string IsoDateOf(std::string_view cell) {
 FusionIndex FusionIndexOf(std::string_view typeLine, const FusionRecord& fusion) {
     FusionIndex index;
     std::string identity;
-    AddField(identity, typeLine);
-    AddField(identity, fusion.siteId);
-    AddField(identity, fusion.line);
+    AppendField(identity, typeLine);
+    AppendField(identity, fusion.siteId);
+    AppendField(identity, fusion.line);
     index.key = Sha256Hex(identity);
     index.cellsKey = CellsKey(fusion.cells);
     index.dateIso = IsoDateOf(fusion.cells[0]);

@@ -21,6 +21,10 @@ namespace tav::archive {
 // SHA-256 of `bytes` as 64 lowercase hex digits.
 std::string Sha256Hex(std::string_view bytes);
 
+// The time now in UTC as "20261213T120000Z", for the names of files the
+// archive sets aside or keeps pending.
+std::string UtcStamp();
+
 // `bytes` as lowercase hex digits, two for each byte.
 std::string HexOf(std::string_view bytes);
 
@@ -33,6 +37,14 @@ inline const std::string kChainStart(64, '0');
 
 // SHA-256 of prevChainHex followed by contentHex (both as hex text).
 std::string ChainSha256(std::string_view prevChainHex, std::string_view contentHex);
+
+// Appends `field` as its length in decimal, ':', the field and '\n': the
+// framing of an entry's canonical content and of a pending download file.
+void AppendField(std::string& out, std::string_view field);
+
+// Appends a download's facts from its kind to the program version, each
+// with AppendField (the bytes, which follow, are framed by the caller).
+void AppendFactFields(std::string& out, const DownloadFacts& facts);
 
 // The canonical content of an entry, hashed into contentSha256: every fact
 // (the raw bytes by their hash), each field as its length in decimal, ':',

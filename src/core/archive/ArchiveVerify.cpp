@@ -17,13 +17,6 @@
 namespace tav::archive {
 namespace {
 
-void AddField(std::string& out, std::string_view field) {
-    out += std::to_string(field.size());
-    out += ':';
-    out += field;
-    out += '\n';
-}
-
 // The columns of the fusion date, time and fusion number.
 constexpr int kDateColumn = 1;
 constexpr int kTimeColumn = 2;
@@ -41,7 +34,7 @@ std::string CellsText(const std::array<std::string, records::kDataColumnCount>& 
     std::string joined;
     for (std::size_t c = 0; c < cells.size(); ++c) {
         if (withPlace || !IsPlaceColumn(static_cast<int>(c + 1))) {
-            AddField(joined, TrimBlanks(cells[c]));
+            AppendField(joined, TrimBlanks(cells[c]));
         }
     }
     return joined;
@@ -49,9 +42,9 @@ std::string CellsText(const std::array<std::string, records::kDataColumnCount>& 
 
 std::string PlaceText(const FusionPlace& place) {
     std::string joined;
-    AddField(joined, place.dateIso);
-    AddField(joined, place.time);
-    AddField(joined, place.number);
+    AppendField(joined, place.dateIso);
+    AppendField(joined, place.time);
+    AppendField(joined, place.number);
     return joined;
 }
 
@@ -59,7 +52,7 @@ std::string PlaceText(const FusionPlace& place) {
 // blanks.
 std::string ShownText(const FusionRecord& fusion) {
     std::string joined;
-    AddField(joined, TrimBlanks(fusion.siteId));
+    AppendField(joined, TrimBlanks(fusion.siteId));
     joined += CellsText(fusion.cells);
     return joined;
 }

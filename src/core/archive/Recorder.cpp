@@ -25,14 +25,7 @@ constexpr std::string_view kClaimedInfix = ".claimed-";
 // The last try to store what is pending before a recorder ends.
 constexpr std::uint32_t kLastTryMs = 1000;
 
-void AddField(std::string& out, std::string_view field) {
-    out += std::to_string(field.size());
-    out += ':';
-    out += field;
-    out += '\n';
-}
-
-// Reads one field written by AddField; false at a malformed one.
+// Reads one field written by AppendField; false at a malformed one.
 bool TakeField(std::string_view& in, std::string& field) {
     const std::size_t colon = in.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon > 12) {
@@ -67,28 +60,6 @@ bool TakeNumber(std::string_view& in, std::int32_t& value) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
-}
-
 // Writes `bytes` as a new file for the user alone: first under a name of its
 // own, renamed once complete, so a file under the final name is whole.
 bool WriteNewFile(const std::string& path, std::string_view bytes) {
@@ -121,8 +92,8 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
 // The pending files of the archive at `path`, oldest first.
 std::vector<std::string> PendingFiles(const std::string& path) {
     std::vector<std::string> files;
-    const std::string dir = DirectoryOf(path);
-    const std::string prefix = BaseNameOf(path) + std::string(kPendingInfix);
+    const std::string dir = reports::DirectoryOf(path);
+    const std::string prefix = reports::BaseNameOf(path) + std::string(kPendingInfix);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
         return files;
@@ -143,19 +114,8 @@ std::vector<std::string> PendingFiles(const std::string& path) {
 
 std::string PendingFileBytes(const DownloadFacts& f) {
     std::string out(kPendingMagic);
-    AddField(out, KindName(f.kind));
-    AddField(out, EndName(f.end));
-    AddField(out, f.frame);
-    AddField(out, f.port);
-    AddField(out, f.device);
-    AddField(out, f.startedAt);
-    AddField(out, f.endedAt);
-    AddField(out, f.typeLine);
-    AddField(out, std::to_string(f.announced));
-    AddField(out, std::to_string(f.received));
-    AddField(out, std::to_string(f.interfaceLanguage));
-    AddField(out, f.programVersion);
-    AddField(out, f.bytes);
+    AppendFactFields(out, f);
+    AppendField(out, f.bytes);
     return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteHandles.h"
+#include "core/reports/ReportFile.h"
 #include "core/texts/Texts.h"
 
 namespace tav::archive {
@@ -26,15 +27,6 @@ namespace {
 using sqlite::Exec;
 using sqlite::Statement;
 using sqlite::Transaction;
-
-std::string UtcStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
-}
 
 // Creates every missing folder of `dir`.
 void MakeFolders(const std::string& dir) {
@@ -52,14 +44,6 @@ void MakeFolders(const std::string& dir) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // An SQLite URI naming `path` ("file:" and the path, every byte but the
@@ -118,11 +102,6 @@ FusionHit ReadFusion(const Statement& s) {
     }
     return hit;
 }
-
-constexpr const char* kDownloadColumns =
-    "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
-    "announced, received, interface_language, program_version, bytes, bytes_sha256, "
-    "content_sha256, prev_chain_sha256, chain_sha256, note";
 
 StoredDownload ReadDownload(const Statement& s) {
     StoredDownload d;
@@ -227,7 +206,7 @@ void SqliteArchive::CheckFile() {
         }
         // A new archive, for the user alone whatever the umask; SQLite gives
         // its WAL and SHM files the same permissions.
-        const std::string folder = FolderOf(path_);
+        const std::string folder = reports::DirectoryOf(path_);
         if (folder != "." && folder != "/") {
             MakeFolders(folder);
         }
@@ -286,7 +265,7 @@ void SqliteArchive::OpenFile() {
             probe.Step();
         } catch (const ArchiveError& e) {
             if (e.GetKind() != ArchiveError::Kind::Other || FileExists(path_ + "-wal") ||
-                ::access(FolderOf(path_).c_str(), W_OK) == 0) {
+                ::access(reports::DirectoryOf(path_).c_str(), W_OK) == 0) {
                 throw;
             }
             Close();

@@ -41,6 +41,11 @@ enum class OpenWait {
 bool ReadWholeFile(const std::string& path, std::string& bytes, int* error = nullptr,
                    OpenWait wait = OpenWait::Block);
 
+// The folder of `path` ("." when it names none, "/" for the root) and the
+// name after its last '/'.
+std::string DirectoryOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
 // Results of SaveFileSafely.
 inline constexpr std::uint8_t kSaveWritten = 0;
 // The file could not be created or opened for writing (missing or read-only

@@ -10,25 +10,13 @@
 namespace tav::archive {
 
 using pg::IntArrayLiteral;
+using pg::kSameFusion;
+using pg::kSameRows;
 using pg::Param;
 using pg::PgError;
 using pg::TextArrayLiteral;
 
 namespace {
-
-// Two rows are the same fusion when every value is the same; the keys come
-// first, so that rows that differ part at once. (Never the keys alone: a PC
-// sends them, and a row with another PC's keys and other cells is another
-// fusion.)
-constexpr const char* kSameFusion =
-    "f.cells_key, f.fusion_key, f.site_id, f.line, f.type_line, f.c1, f.c2, f.c3, f.c4, f.c5, "
-    "f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16";
-constexpr const char* kSameRows =
-    "o.cells_key = f.cells_key AND o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND "
-    "o.line = f.line AND o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND "
-    "o.c3 = f.c3 AND o.c4 = f.c4 AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND "
-    "o.c8 = f.c8 AND o.c9 = f.c9 AND o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND "
-    "o.c13 = f.c13 AND o.c14 = f.c14 AND o.c15 = f.c15 AND o.c16 = f.c16";
 
 // A fusion found: the first row of the same fusion, with every download
 // that brought it.
@@ -40,11 +28,6 @@ const std::string kFusionColumns =
         "(SELECT string_agg(o.download_id::text, ',' ORDER BY o.download_id, o.position) "
         "FROM tavelin.fusions o WHERE ") +
     kSameRows + ")";
-
-constexpr const char* kDownloadColumns =
-    "id, uid, pc_id, seq, kind, ended, started_at, ended_at, port, device, frame, type_line, "
-    "announced, received, interface_language, program_version, bytes, bytes_sha256, "
-    "content_sha256, prev_chain_sha256, chain_sha256, note";
 
 FusionHit ReadFusion(const pg::Result& r, int row) {
     FusionHit hit;

@@ -76,6 +76,20 @@ inline constexpr int kFusionArrayCount = 25;
 extern const char* const kAppendDownload;
 std::vector<Param> AppendDownloadParams(const StoredDownload& entry, bool bytesStaged);
 
+// A server fusion row (alias f) as the rows of one fusion share it, keys
+// first, for DISTINCT ON; and the condition that a row o is a row of the
+// same fusion as f. (Never the keys alone: a PC sends them, and a row with
+// another PC's keys and other cells is another fusion.)
+inline constexpr const char* kSameFusion =
+    "f.cells_key, f.fusion_key, f.site_id, f.line, f.type_line, f.c1, f.c2, f.c3, f.c4, f.c5, "
+    "f.c6, f.c7, f.c8, f.c9, f.c10, f.c11, f.c12, f.c13, f.c14, f.c15, f.c16";
+inline constexpr const char* kSameRows =
+    "o.cells_key = f.cells_key AND o.fusion_key = f.fusion_key AND o.site_id = f.site_id AND "
+    "o.line = f.line AND o.type_line = f.type_line AND o.c1 = f.c1 AND o.c2 = f.c2 AND "
+    "o.c3 = f.c3 AND o.c4 = f.c4 AND o.c5 = f.c5 AND o.c6 = f.c6 AND o.c7 = f.c7 AND "
+    "o.c8 = f.c8 AND o.c9 = f.c9 AND o.c10 = f.c10 AND o.c11 = f.c11 AND o.c12 = f.c12 AND "
+    "o.c13 = f.c13 AND o.c14 = f.c14 AND o.c15 = f.c15 AND o.c16 = f.c16";
+
 // The SQLSTATEs the append functions raise, for the sending to tell them
 // apart.
 inline constexpr std::string_view kStateOtherPc = "TV001";  // chain of another PC
