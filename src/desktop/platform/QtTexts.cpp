@@ -11,8 +11,7 @@ bool MayReplaceFile(PlatformService& platform, const QString& path, std::uint8_t
         return true;
     }
     const QString question = Q(Id::FileExists1, language) + path + Q(Id::FileExists2, language);
-    return platform.MessageDialog(question, MsgKind::Confirmation, kBtnYes | kBtnNo) ==
-           Answer::Yes;
+    return platform.MessageDialog(question, MsgKind::Confirmation, kBtnYes | kBtnNo) == Answer::Yes;
 }
 
 bool SaveSucceeded(PlatformService& platform, std::uint8_t saved, std::uint8_t language) {
