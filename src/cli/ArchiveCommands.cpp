@@ -34,6 +34,8 @@ constexpr Pair kXlsxNeedsOutput{"--xlsx wymaga pliku wynikowego (-o PLIK.xlsx)",
                                 "--xlsx needs an output file (-o FILE.xlsx)"};
 constexpr Pair kBadBy{"--by przyjmuje site, operator albo month: ",
                       "--by takes site, operator or month: "};
+constexpr Pair kAcrossBySite{"--across-welders sumuje tylko lokalizacje (--by site)",
+                             "--across-welders adds up sites only (--by site)"};
 constexpr Pair kBadEval{"--eval przyjmuje kody oceny +, -, 1, 2, 3 (np. --eval=-,1,2): ",
                         "--eval takes evaluation codes +, -, 1, 2, 3 (e.g. --eval=-,1,2): "};
 constexpr Pair kIntact1{"Archiwum nienaruszone: wpisów ", "Archive intact: "};
@@ -440,6 +442,12 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
             throw UsageError(r.T(kBadBy) + *value);
         }
     }
+    // Operators and months are never added up across welders: the same
+    // number on two welders is not the same person.
+    const bool across = o.Has("--across-welders");
+    if (across && by != archive::StatsBy::Site) {
+        throw UsageError(r.T(kAcrossBySite));
+    }
     archive::StatsRow total;
     std::vector<archive::StatsRow> rows;
     // From the company server the figures are kept per welder: the same
@@ -451,6 +459,13 @@ int ArchiveStats(const Options& o, Reporter& r, archive::Archive& a) {
         std::map<std::string, std::vector<archive::FusionHit>> perWelder;
         std::vector<archive::FusionHit> hits = a.SearchFusions(filter);
         archive::GroupStatistics(hits, by, &total);
+        if (across) {
+            // The user adds each site up over every welder: one row per
+            // site, its welder "*".
+            rows = archive::GroupStatistics(hits, by);
+            welders.assign(rows.size(), "*");
+            hits.clear();
+        }
         for (archive::FusionHit& hit : hits) {
             perWelder[cp1250::ToUtf8(Trimmed(hit.typeLine))].push_back(std::move(hit));
         }
@@ -545,7 +560,10 @@ const std::vector<Sub>& Subs() {
           "--output", "--company", "--force"},
          false},
         {"check", ArchiveCheck, {}, false},
-        {"stats", ArchiveStats, {"--site", "--from", "--to", "--by", "--csv", "--json"}, false},
+        {"stats",
+         ArchiveStats,
+         {"--site", "--from", "--to", "--by", "--csv", "--json", "--across-welders"},
+         false},
         {"reattach", nullptr, {}, false, ArchiveReattach},
         {"new-pc", nullptr, {}, false, ArchiveNewPc},
     };
@@ -603,7 +621,7 @@ Command ArchiveCommand() {
     return {"archive",
             {"--archive", "--site", "--from", "--to", "--operator", "--eval", "--by", "--output",
              "--company", kServerOption, kSyncTimeoutOption},
-            {"--json", "--csv", "--xlsx", "--raw", "--force", kLocalOption},
+            {"--json", "--csv", "--xlsx", "--raw", "--force", "--across-welders", kLocalOption},
             kArchiveHelp,
             CmdArchive,
             CheckArchiveArguments};

@@ -29,7 +29,7 @@ Commands:
   check                     recomputes every hash and the chain from the
                             stored bytes, and every fusion row and link
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
-                            per group: fusions, accepted (+), not accepted
+        [--across-welders]  per group: fusions, accepted (+), not accepted
                             (-), codes 1, 2, 3, share accepted, fusion time
                             below the set time
   reattach                  an archive restored from an older copy: copies
@@ -46,7 +46,8 @@ answers from this PC's archive. reattach and new-pc need the server, and send
 the waiting downloads afterwards.
 From the server, list, show, fusions and check name each PC by its name, list
 and fusions also the welder, and stats keep each welder's figures apart (a
-"welder" column first).
+"welder" column first); --across-welders adds each site up over all welders
+(welder "*"), for sites whose ID means the same place on every welder.
 
 Exit status 9 when check finds a changed, removed or inserted entry, or a
 fusion row or link that the stored bytes do not give.
@@ -75,7 +76,7 @@ Polecenia:
   check                     przelicza z zapisanych bajtów wszystkie skróty,
                             łańcuch oraz każdy wiersz zgrzewu i powiązanie
   stats [--site ID] [--from] [--to] [--by site|operator|month] [--csv|--json]
-                            w grupach: zgrzewy, zaakceptowane (+),
+        [--across-welders]  w grupach: zgrzewy, zaakceptowane (+),
                             niezaakceptowane (-), kody 1, 2, 3, udział
                             zaakceptowanych, czas zgrzewania poniżej zadanego
   reattach                  archiwum odtworzone ze starszej kopii: kopiuje
@@ -93,7 +94,8 @@ domyślnie 10); --local odpowiada z archiwum tego komputera. reattach i new-pc
 wymagają serwera i potem wysyłają czekające pobrania.
 Z serwera list, show, fusions i check nazywają każdy komputer jego nazwą, list
 i fusions także zgrzewarkę, a stats liczą każdą zgrzewarkę osobno (pierwsza
-kolumna "welder").
+kolumna "welder"); --across-welders sumuje każdą lokalizację ze wszystkich
+zgrzewarek (zgrzewarka "*"), gdy jej ID oznacza to samo miejsce na każdej.
 
 Kod wyjścia 9, gdy check znajdzie zmieniony, usunięty lub wstawiony wpis
 albo wiersz zgrzewu lub powiązanie, których nie dają zapisane bajty.

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -334,6 +335,30 @@ class CompanyCliTest : public QObject {
         QCOMPARE(polish, 12);
         QCOMPARE(english, 9);
         QVERIFY(statLines.last().startsWith("*\t*\t21\t"));
+        // Added up across welders on request: each site once, its figures
+        // the sum of the welders' rows; operators never.
+        std::map<QByteArray, qint64> perSite;
+        for (const QByteArray& line : statLines.mid(1, statLines.size() - 2)) {
+            const QList<QByteArray> cells = line.split('\t');
+            perSite[cells[1]] += cells[2].toLongLong();
+        }
+        r = Run(QStringList{"archive", "stats", "--across-welders"} + pcA);
+        QCOMPARE(r.status, 0);
+        const QList<QByteArray> acrossLines = r.out.trimmed().split('\n');
+        std::map<QByteArray, qint64> across;
+        for (const QByteArray& line : acrossLines.mid(1, acrossLines.size() - 2)) {
+            const QList<QByteArray> cells = line.split('\t');
+            QCOMPARE(cells[0], QByteArray("*"));
+            QVERIFY2(across.count(cells[1]) == 0, line.constData());
+            across[cells[1]] = cells[2].toLongLong();
+        }
+        QCOMPARE(across, perSite);
+        // The two welders share a site ID, so adding up merged rows.
+        QVERIFY(across.size() < static_cast<std::size_t>(statLines.size() - 2));
+        QCOMPARE(acrossLines.last(), statLines.last());
+        r = Run(QStringList{"archive", "stats", "--by", "operator", "--across-welders"} + pcA);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("--across-welders adds up sites only"), r.err.constData());
         // Online, a download goes to the server at once.
         r = Run(QStringList{"download", "--port", QString::fromStdString(welderA.LinkPath(3)), "-o",
                             "a2.htm"} +
