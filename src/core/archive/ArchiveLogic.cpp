@@ -103,13 +103,27 @@ std::string Sha256Hex(std::string_view bytes) {
     return HexOf(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
-std::string UtcStamp() {
+namespace {
+
+std::tm NowUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
+    return tm;
+}
+
+}  // namespace
+
+std::string UtcStamp() {
+    const std::tm tm = NowUtc();
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
-    return buffer;
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm));
+}
+
+std::string UtcIso() {
+    const std::tm tm = NowUtc();
+    char buffer[32];
+    return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm));
 }
 
 std::string HexOf(std::string_view bytes) {

@@ -22,8 +22,9 @@ namespace tav::archive {
 std::string Sha256Hex(std::string_view bytes);
 
 // The time now in UTC as "20261213T120000Z", for the names of files the
-// archive sets aside or keeps pending.
+// archive sets aside or keeps pending; and as "2026-12-13T12:00:00Z".
 std::string UtcStamp();
+std::string UtcIso();
 
 // `bytes` as lowercase hex digits, two for each byte.
 std::string HexOf(std::string_view bytes);

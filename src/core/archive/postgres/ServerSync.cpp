@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <set>
 
@@ -21,15 +20,6 @@ std::string ThroughKey(const std::string& server) {
 }
 std::string SuccessKey(const std::string& server) {
     return "sent-complete " + server;
-}
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buffer;
 }
 
 std::int64_t ParseSeq(const std::string& text) {
@@ -285,7 +275,7 @@ SendOutcome Recorded(Archive& local, const std::string& server,
     if (outcome.reached) {
         local.SetStateValue(ThroughKey(server), std::to_string(through));
         if (outcome.complete) {
-            local.SetStateValue(SuccessKey(server), UtcNow());
+            local.SetStateValue(SuccessKey(server), UtcIso());
         }
     }
     return outcome;
