@@ -45,6 +45,7 @@
 #include "core/records/GridData.h"
 #include "core/records/RecordTable.h"
 #include "core/records/TableReception.h"
+#include "core/reports/ReportSnapshot.h"
 #include "core/reports/TagReader.h"
 #include "core/settings/Settings.h"
 #include "desktop/platform/PlatformService.h"
@@ -629,6 +630,8 @@ class TForm1 : public QMainWindow, public tav::records::RecordTableState {
     // the extension added when the name lacks it, and the question before
     // an existing file is replaced. Nothing when the user backs out.
     std::optional<QString> ChooseExportPath(tav::text::Id filter, QLatin1String extension);
+    // The table as a report writer takes it, its headings in `language`.
+    tav::reports::ReportSnapshot TableSnapshot(std::int8_t language) const;
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -104,20 +104,24 @@ std::uint8_t TForm1::WriteReportFile(const std::string& fileName) {
     if (kind == ReportKind::Text && IsShown(Pulpit)) {
         bytes = WriteTextViewCopy(PulpitLines());
     } else {
-        const ReportSnapshot snapshot{
-            .Rows = GridCells,
-            .CompanyName = CompanyName(),
-            .TypeLine = TypeLineText(),
-            .DownloadTime = tav::ToCp1250(Edit3->text()),
-            .PeriodFrom = PeriodFrom,
-            .PeriodTo = PeriodTo,
-            .Language = DocumentLanguage,
-        };
+        const ReportSnapshot snapshot = TableSnapshot(DocumentLanguage);
         bytes = kind == ReportKind::Html ? WriteHtmlReport(snapshot) : WriteTextReport(snapshot);
     }
 
     // The old file is replaced only once the new one is completely on disk.
     return tav::text::SaveSucceeded(platform_, SaveFileSafely(finalName, bytes), language) ? 0 : 1;
+}
+
+tav::reports::ReportSnapshot TForm1::TableSnapshot(std::int8_t language) const {
+    return {
+        .Rows = GridCells,
+        .CompanyName = CompanyName(),
+        .TypeLine = TypeLineText(),
+        .DownloadTime = tav::ToCp1250(Edit3->text()),
+        .PeriodFrom = PeriodFrom,
+        .PeriodTo = PeriodTo,
+        .Language = language,
+    };
 }
 
 std::optional<QString> TForm1::ChooseExportPath(tav::text::Id filter, QLatin1String extension) {
@@ -153,15 +157,8 @@ void TForm1::EksportujXLSX1Click() {
     // The headings follow the document's language; a table without one
     // (nothing saved yet) is written in the interface language, as saving
     // would, without giving the table that language.
-    const ReportSnapshot snapshot{
-        .Rows = GridCells,
-        .CompanyName = CompanyName(),
-        .TypeLine = TypeLineText(),
-        .DownloadTime = tav::ToCp1250(Edit3->text()),
-        .PeriodFrom = PeriodFrom,
-        .PeriodTo = PeriodTo,
-        .Language = DocumentLanguage == -1 ? (InterfaceLanguage == 0 ? 0 : 1) : DocumentLanguage,
-    };
+    const ReportSnapshot snapshot =
+        TableSnapshot(DocumentLanguage == -1 ? (InterfaceLanguage == 0 ? 0 : 1) : DocumentLanguage);
     const QByteArray name = QFile::encodeName(path);
     tav::text::SaveSucceeded(platform_, SaveXlsxReport(snapshot, name.toStdString()), language);
 }
