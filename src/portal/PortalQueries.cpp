@@ -534,16 +534,7 @@ std::vector<archive::FusionHit> ArchiveReader::Hits(const std::string& where,
         hit.index.operatorNr = r[24];
         hit.index.evaluation = r[25];
         hit.pcId = r[26];
-        const std::string& ids = r[27];
-        std::size_t start = 0;
-        while (start < ids.size()) {
-            std::size_t comma = ids.find(',', start);
-            if (comma == std::string::npos) {
-                comma = ids.size();
-            }
-            hit.downloads.push_back(std::stoll(ids.substr(start, comma - start)));
-            start = comma + 1;
-        }
+        hit.downloads = archive::DownloadIdsOf(r[27]);
         hits.push_back(std::move(hit));
     }
     return hits;

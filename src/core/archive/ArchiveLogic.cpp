@@ -126,6 +126,20 @@ std::string UtcIso() {
     return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm));
 }
 
+std::vector<std::int64_t> DownloadIdsOf(std::string_view list) {
+    std::vector<std::int64_t> ids;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string_view::npos) {
+            comma = list.size();
+        }
+        ids.push_back(std::stoll(std::string(list.substr(start, comma - start))));
+        start = comma + 1;
+    }
+    return ids;
+}
+
 std::string HexOf(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;

@@ -26,6 +26,9 @@ std::string Sha256Hex(std::string_view bytes);
 std::string UtcStamp();
 std::string UtcIso();
 
+// The download ids of a fusion as a query lists them, "1,4,9".
+std::vector<std::int64_t> DownloadIdsOf(std::string_view list);
+
 // `bytes` as lowercase hex digits, two for each byte.
 std::string HexOf(std::string_view bytes);
 

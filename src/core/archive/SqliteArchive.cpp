@@ -90,16 +90,7 @@ FusionHit ReadFusion(const Statement& s) {
     hit.index.operatorNr = s.Text(24);
     hit.index.evaluation = s.Text(25);
     hit.pcId = s.Text(26);
-    const std::string ids = s.Text(27);
-    std::size_t start = 0;
-    while (start < ids.size()) {
-        std::size_t comma = ids.find(',', start);
-        if (comma == std::string::npos) {
-            comma = ids.size();
-        }
-        hit.downloads.push_back(std::stoll(ids.substr(start, comma - start)));
-        start = comma + 1;
-    }
+    hit.downloads = DownloadIdsOf(s.Text(27));
     return hit;
 }
 

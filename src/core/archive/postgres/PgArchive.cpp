@@ -45,16 +45,7 @@ FusionHit ReadFusion(const pg::Result& r, int row) {
     hit.index.operatorNr = r.Bytes(row, 24);
     hit.index.evaluation = r.Bytes(row, 25);
     hit.pcId = r.Text(row, 26);
-    const std::string ids = r.Text(row, 27);
-    std::size_t start = 0;
-    while (start < ids.size()) {
-        std::size_t comma = ids.find(',', start);
-        if (comma == std::string::npos) {
-            comma = ids.size();
-        }
-        hit.downloads.push_back(std::stoll(ids.substr(start, comma - start)));
-        start = comma + 1;
-    }
+    hit.downloads = DownloadIdsOf(r.Text(row, 27));
     return hit;
 }
 
