@@ -53,6 +53,11 @@ fail() {
     echo "e2e: FAIL: $*" >&2
     # A picture of the screen at the failure, kept after the run.
     import -window root "${TMPDIR:-/tmp}/tavelin-e2e-failure.png" 2>/dev/null || true
+    # What the program said before it failed (a crash names its cause there).
+    if [ -s "$work/program.log" ]; then
+        echo "e2e: the program's output:" >&2
+        tail -n 20 "$work/program.log" >&2
+    fi
     return 1
 }
 
