@@ -29,7 +29,10 @@ if [ -z "${TAVELIN_E2E_INNER:-}" ]; then
         fi
     done
     export TAVELIN_E2E_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    # -noreset: Xvfb otherwise resets when its last client goes (a program
+    # stopped between cases) and refuses the next program that connects during
+    # the reset ("could not connect to display").
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 export QT_QPA_PLATFORM=xcb
