@@ -505,6 +505,17 @@ wait_alone() {
     fail "a window stayed: $(for w in $(other_windows); do xdotool getwindowname "$w"; done)"
 }
 
+# The welder holding the records of a file, the program connected to it, and
+# "Download all records" run to its end (no window left but the main one).
+download_all_records() {
+    start_welder --records "$1" || return 1
+    start_program || return 1
+    connect || return 1
+    tools_item 3
+    wait_window >/dev/null || { fail "no wait window"; return 1; }
+    wait_alone
+}
+
 # How many separate runs of the failed-row ground (light red, #FFD0D0) a
 # column of the screen crosses, from just below the toolbars down to the
 # legend: one per failed row, as the rows are parted by grid lines.
@@ -531,12 +542,7 @@ site 0002
 2009.03.16;09:30;2;5;M;PLA;T 63;39.5;39.5;90;90;8;8;19;0.95;+
 2009.03.16;10:02;2;6;M;PLA;T 63;39.5;39.5;90;61;8;3;19;0.95;3
 RECORDS
-    start_welder --records "$work/records.txt" || return 1
-    start_program || return 1
-    connect || return 1
-    tools_item 3
-    wait_window >/dev/null || { fail "no wait window"; return 1; }
-    wait_alone || return 1
+    download_all_records "$work/records.txt" || return 1
     sleep 0.5
     local runs
     runs="$(failed_row_runs 300)"
@@ -594,12 +600,7 @@ site 0001
 site 0002
 2009.03.16;09:05;2;3;M;PLA;T 63;39.5;39.7;90;90;8;8;19;0.95;+
 RECORDS
-    start_welder --records "$work/records.txt" || return 1
-    start_program || return 1
-    connect || return 1
-    tools_item 3
-    wait_window >/dev/null || { fail "no wait window"; return 1; }
-    wait_alone || return 1
+    download_all_records "$work/records.txt" || return 1
     save_as "$work/verified.htm" || return 1
     sed -i '0,/39\.4/s//41.0/' "$work/verified.htm"
 
