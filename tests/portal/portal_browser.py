@@ -17,7 +17,8 @@ import time
 import urllib.parse
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import (NoAlertPresentException, NoSuchElementException,
+                                        StaleElementReferenceException)
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as EC
@@ -91,7 +92,11 @@ def run(base, out, edited):
     try:
         driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                {"behavior": "allow", "downloadPath": downloads})
-        wait = WebDriverWait(driver, 20)
+        # A condition may look at the page that a click is just replacing;
+        # an element of that old page going stale means "not yet", not a
+        # failure.
+        wait = WebDriverWait(driver, 20, ignored_exceptions=(NoSuchElementException,
+                                                             StaleElementReferenceException))
 
         # Signing in: the fusions page sends us to the sign-in form first.
         driver.get(base + "/fusions")
