@@ -171,7 +171,12 @@ std::unique_ptr<archive::Archive> OpenAnsweringArchive(const Options& o, Reporte
         return company;
     } catch (const archive::ArchiveError& e) {
         if (archive::ServerUnreachable(e)) {
-            throw archive::ArchiveError(r.T(kNoServer) + e.what());
+            // The cause in words, then the server's own message for whoever
+            // sets the server up.
+            const std::string words = archive::UnreachableInWords(e.what(), r.Lang());
+            throw archive::ArchiveError(
+                r.T(kNoServer) + words +
+                (words == e.what() ? std::string() : "\n  " + std::string(e.what())));
         }
         throw;
     }

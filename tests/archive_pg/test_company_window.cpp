@@ -23,6 +23,7 @@
 #include "core/archive/postgres/ServerSync.h"
 #include "core/reports/HtmlReport.h"
 #include "core/reports/ReportSnapshot.h"
+#include "core/texts/Texts.h"
 #include "desktop/archive/ArchiveWindow.h"
 #include "desktop/archive/CompanySync.h"
 #include "desktop/archive/VerifyDialog.h"
@@ -63,9 +64,12 @@ class CompanyWindowTest : public QObject {
         window.show();
         auto* status = window.findChild<QLabel*>(QStringLiteral("CompanyStatus"));
         QVERIFY(status != nullptr);
-        QTRY_VERIFY(status->text().startsWith(
-            "Downloads waiting to be sent: 1; last complete sending: none yet; "
-            "the last attempt failed: "));
+        QTRY_VERIFY2(status->text().startsWith(
+                         "Downloads waiting to be sent: 1; last complete sending: none yet; "
+                         "the last attempt failed: the server refuses connections (is it "
+                         "running, and are the address and port right?)"),
+                     qPrintable(status->text()));
+        QVERIFY(status->toolTip().contains(QStringLiteral("company archive ")));
 
         pg.Start();
         sync->SendNow();
@@ -333,8 +337,16 @@ class CompanyWindowTest : public QObject {
             pg.Start();
             QVERIFY(!w.FromServer());
             QCOMPARE(w.Source()->currentIndex(), 0);
-            QVERIFY2(w.SourceNote()->text().startsWith(unreachable),
-                     qPrintable(w.SourceNote()->text()));
+            // Why, in the user's words (the server went away, or refuses a
+            // new connection); its own message is the hint.
+            const auto words = [language](tav::text::Id id) {
+                return QString::fromUtf8(tav::text::For(id, static_cast<std::uint8_t>(language)));
+            };
+            const QString note = w.SourceNote()->text();
+            QVERIFY2(note == unreachable + words(tav::text::Id::ServerCauseLost) ||
+                         note == unreachable + words(tav::text::Id::ServerCauseRefused),
+                     qPrintable(note));
+            QVERIFY(w.SourceNote()->toolTip().startsWith(QStringLiteral("company archive ")));
             QCOMPARE(w.DownloadsTable()->rowCount(), 0);
             QVERIFY(w.DownloadsTable()->isColumnHidden(tav::ArchiveWindow::kDownloadsPcColumn));
         }

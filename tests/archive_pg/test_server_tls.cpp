@@ -3,6 +3,8 @@
 // with TLS and a throwaway CA is reached with its certificate verified, and
 // refused when the CA is not the one that signed it or not there at all; a
 // weaker sslmode only when the address names it, and then said in one line.
+// Why a server is out of reach is read from what libpq says on real failed
+// connections and told in the user's words.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,9 +19,12 @@
 #include <thread>
 
 #include "../cli/CliRun.h"
+#include "core/archive/postgres/PgArchive.h"
 #include "core/archive/postgres/PgConnection.h"
 #include "pg/PgServer.h"
 
+using tav::archive::pg::CauseOf;
+using tav::archive::pg::ConnectCause;
 using tav::archive::pg::Connection;
 using tav::archive::pg::PgError;
 using tav::archive::pg::WeakTlsMode;
@@ -160,10 +165,12 @@ class ServerTlsTest : public QObject {
             ConnectError("host=archive.example hostaddr=127.0.0.1 port=" + port +
                          " dbname=postgres user=tavelin");
         QVERIFY2(misnamed.find("does not match host name") != std::string::npos, misnamed.c_str());
+        QVERIFY(CauseOf(misnamed) == ConnectCause::Tls);
         qunsetenv("PGSSLROOTCERT");
 
         const std::string missing = ConnectError(uri);
         QVERIFY2(missing.find("root certificate file") != std::string::npos, missing.c_str());
+        QVERIFY(CauseOf(missing) == ConnectCause::Tls);
 
         QTemporaryDir dir;
         const QString otherCa = dir.filePath(QStringLiteral("other.crt"));
@@ -175,6 +182,42 @@ class ServerTlsTest : public QObject {
         QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
         const std::string wrong = ConnectError(uri + "?sslrootcert=" + otherCa.toStdString());
         QVERIFY2(wrong.find("certificate verify failed") != std::string::npos, wrong.c_str());
+        QVERIFY(CauseOf(wrong) == ConnectCause::Tls);
+    }
+
+    // The other common reasons a PC does not get in, each from a real
+    // failed connection; a message that fits none is shown as it stands.
+    void reasonsInWords_data() {
+        QTest::addColumn<QString>("address");  // %1: the server's port, %2: its CA
+        QTest::addColumn<int>("cause");
+        const auto row = [](const char* name, const char* address, ConnectCause cause) {
+            QTest::newRow(name) << QString::fromLatin1(address) << static_cast<int>(cause);
+        };
+        row("nothing listens", "host=127.0.0.1 port=1 sslmode=disable", ConnectCause::Refused);
+        row("no server on the socket", "host=/nonexistent dbname=x", ConnectCause::Refused);
+        row("unknown name", "host=archive.invalid dbname=x", ConnectCause::UnknownHost);
+        row("access rules", "host=127.0.0.1 port=%1 dbname=postgres user=tavelin sslmode=disable",
+            ConnectCause::NotAllowed);
+        row("no such database", "host=127.0.0.1 port=%1 dbname=nothing user=tavelin sslrootcert=%2",
+            ConnectCause::NoDatabase);
+        row("no such user", "host=127.0.0.1 port=%1 dbname=postgres user=stranger sslrootcert=%2",
+            ConnectCause::Login);
+    }
+    void reasonsInWords() {
+        QFETCH(QString, address);
+        QFETCH(int, cause);
+        const std::string uri = tls_->TcpUri("postgres");
+        const QString port = QString::fromStdString(
+            uri.substr(uri.rfind(':') + 1, uri.rfind('/') - uri.rfind(':') - 1));
+        address.replace(QStringLiteral("%1"), port)
+            .replace(QStringLiteral("%2"), QString::fromStdString(tls_->CaFile()));
+        const std::string error = ConnectError(address.toStdString());
+        QVERIFY(!error.empty());
+        QVERIFY2(static_cast<int>(CauseOf(error)) == cause, error.c_str());
+        const std::string words = tav::archive::UnreachableInWords(error, 0);
+        QVERIFY2(words != error && words.find("serwer") != std::string::npos, words.c_str());
+        QCOMPARE(tav::archive::UnreachableInWords("something else went wrong", 1),
+                 std::string("something else went wrong"));
     }
 
     // Weaker only when the address says so, and then told; a Unix socket
@@ -211,6 +254,13 @@ class ServerTlsTest : public QObject {
              QString::fromStdString(tls_->TcpUri("nothing") + "?sslmode=require"), "--sync-timeout",
              "1"});
         QCOMPARE(r.err.count("not verified by TLS (sslmode=require in the address)"), 1);
+        // Why, in words, and libpq's own message below for whoever sets the
+        // server up.
+        QVERIFY2(r.err.contains("Cannot reach the company server (--local answers from this "
+                                "PC's archive): the archive database named in the address does "
+                                "not exist on the server\n  company archive server "),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("database \"nothing\" does not exist"), qPrintable(r.err));
         QCOMPARE(r.status, 1);
     }
 };

@@ -478,6 +478,17 @@ enum class Id {
     VerifyUsedLocal,           // followed by the archive's file
     VerifyUsedServer,          // followed by the server's address
     VerifyUsedLocalNoServer,   // followed by the reason; this PC's archive was used
+    // Why the company server is out of reach, in words (each follows one
+    // of the "... Reason: " texts above).
+    ServerCauseRefused,
+    ServerCauseUnknownHost,
+    ServerCauseTimedOut,
+    ServerCauseNoRoute,
+    ServerCauseLost,
+    ServerCauseTls,
+    ServerCauseLogin,
+    ServerCauseNotAllowed,
+    ServerCauseNoDatabase,
 
     // ------------------------------------------------ new records, erase guard, spreadsheet export
     ExportXlsxFilter,     // the spreadsheet export's save dialog filter

@@ -147,6 +147,7 @@ archive::Archive& ArchiveWindow::Current() {
             OpenCompany();
             sourceNote_->setText(text::Q(Id::ArchiveServerShown, Lang()) +
                                  FromUtf8(companyAddress_));
+            sourceNote_->setToolTip({});
         } catch (const std::exception& e) {
             ServerFailed(e);
         }
@@ -175,13 +176,20 @@ bool ArchiveWindow::ServerFailed(const std::exception& e) {
     // opening tries the server again.
     company_.reset();
     source_->setCurrentIndex(0);
-    sourceNote_->setText(text::Q(Id::ArchiveServerUnreachable, Lang()) + FromUtf8(e.what()));
+    // The cause in the user's words; the server's own message stays in reach
+    // for whoever sets the server up.
+    const std::string reason = archive::ServerUnreachable(*error)
+                                   ? archive::UnreachableInWords(e.what(), Lang())
+                                   : e.what();
+    sourceNote_->setText(text::Q(Id::ArchiveServerUnreachable, Lang()) + FromUtf8(reason));
+    sourceNote_->setToolTip(FromUtf8(e.what()));
     return true;
 }
 
 void ArchiveWindow::SourceChosen(int index) {
     Settings().setValue(kSourceKey, index == 1 ? kSourceServer : kSourceLocal);
     sourceNote_->clear();
+    sourceNote_->setToolTip({});
     hits_.clear();
     fusions_->setRowCount(0);
     found_->clear();

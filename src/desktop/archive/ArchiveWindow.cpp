@@ -737,7 +737,8 @@ void ArchiveWindow::VerifyFile(const QString& path) {
                 return;
             }
             company_.reset();
-            used = text::Q(Id::VerifyUsedLocalNoServer, lang) + FromUtf8(e.what());
+            used = text::Q(Id::VerifyUsedLocalNoServer, lang) +
+                   FromUtf8(archive::UnreachableInWords(e.what(), lang));
         }
     }
     if (!done) {

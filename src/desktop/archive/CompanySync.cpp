@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/archive/SqliteArchive.h"
+#include "core/archive/postgres/PgArchive.h"
 #include "core/archive/postgres/PgConnection.h"
 #include "desktop/mainwindow/Form1.h"
 #include "desktop/platform/QtTexts.h"
@@ -116,10 +117,16 @@ class CompanyPanel final : public QWidget {
                        text::Q(Id::CompanyLastSent, lang) +
                        (s.lastSuccess.empty() ? text::Q(Id::CompanyNeverSent, lang)
                                               : LocalTime(s.lastSuccess));
+        status_->setToolTip({});
         if (s.busy) {
             line += text::Q(Id::CompanySending, lang);
         } else if (!s.error.empty() && s.pending > 0) {
-            line += text::Q(Id::CompanyFailed, lang) + QString::fromStdString(s.error).left(200);
+            // A server out of reach is told by its cause in words, the
+            // server's own message kept for the hint.
+            const std::string reason =
+                s.unreachable ? archive::UnreachableInWords(s.error, lang) : s.error;
+            line += text::Q(Id::CompanyFailed, lang) + QString::fromStdString(reason).left(200);
+            status_->setToolTip(QString::fromStdString(s.error));
         }
         const std::uint8_t words = text::TextLanguage(lang);
         if (const std::string conflict = archive::ConflictText(s.conflict, words);
@@ -184,6 +191,7 @@ void CompanySync::Restart() {
         sender_.reset();
     }
     lastError_.clear();
+    lastUnreachable_ = false;
     lastConflict_ = {};
     if (server_.isEmpty() || !archivePath_) {
         return;
@@ -204,6 +212,7 @@ void CompanySync::Restart() {
                 this,
                 [this, error, conflict, reached] {
                     lastError_ = error;
+                    lastUnreachable_ = !reached;
                     // A server out of reach leaves what it said last.
                     if (reached) {
                         lastConflict_ = conflict;
@@ -243,6 +252,7 @@ CompanySync::Status CompanySync::CurrentStatus() {
     }
     status.busy = sender_ && sender_->Busy();
     status.error = lastError_;
+    status.unreachable = lastUnreachable_;
     status.conflict = lastConflict_;
     status.weakTls = archive::pg::WeakTlsMode(server_.toStdString());
     try {

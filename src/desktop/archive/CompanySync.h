@@ -46,8 +46,9 @@ class CompanySync final : public QObject, public link::DownloadObserver {
         bool configured = false;
         bool busy = false;
         std::size_t pending = 0;
-        std::string lastSuccess;  // UTC ISO time, or ""
-        std::string error;        // of the last sending, or ""
+        std::string lastSuccess;   // UTC ISO time, or ""
+        std::string error;         // of the last sending, or ""
+        bool unreachable = false;  // the last sending did not reach the server
         // What keeps downloads waiting that no sending will send by itself
         // (a restored or copied archive, a chain of another PC).
         archive::ConflictInfo conflict;
@@ -77,6 +78,7 @@ class CompanySync final : public QObject, public link::DownloadObserver {
     link::DownloadObserver* next_ = nullptr;
     std::unique_ptr<archive::BackgroundSender> sender_;
     std::string lastError_;
+    bool lastUnreachable_ = false;
     archive::ConflictInfo lastConflict_;
 };
 

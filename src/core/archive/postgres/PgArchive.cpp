@@ -6,6 +6,7 @@
 #include "core/archive/ArchiveLogic.h"
 #include "core/archive/postgres/PgConnection.h"
 #include "core/archive/postgres/PgSchema.h"
+#include "core/texts/Texts.h"
 
 namespace tav::archive {
 
@@ -90,6 +91,28 @@ ServerError ErrorFrom(const PgError& error, const std::string& what) {
 bool ServerUnreachable(const ArchiveError& error) {
     const auto* server = dynamic_cast<const ServerError*>(&error);
     return server != nullptr && server->Unreachable();
+}
+
+std::string UnreachableInWords(std::string_view message, std::uint8_t language) {
+    using text::Id;
+    static constexpr std::pair<pg::ConnectCause, Id> kWords[] = {
+        {pg::ConnectCause::Refused, Id::ServerCauseRefused},
+        {pg::ConnectCause::UnknownHost, Id::ServerCauseUnknownHost},
+        {pg::ConnectCause::TimedOut, Id::ServerCauseTimedOut},
+        {pg::ConnectCause::NoRoute, Id::ServerCauseNoRoute},
+        {pg::ConnectCause::Lost, Id::ServerCauseLost},
+        {pg::ConnectCause::Tls, Id::ServerCauseTls},
+        {pg::ConnectCause::Login, Id::ServerCauseLogin},
+        {pg::ConnectCause::NotAllowed, Id::ServerCauseNotAllowed},
+        {pg::ConnectCause::NoDatabase, Id::ServerCauseNoDatabase},
+    };
+    const pg::ConnectCause cause = pg::CauseOf(message);
+    for (const auto& [each, words] : kWords) {
+        if (each == cause) {
+            return std::string(text::For(words, language));
+        }
+    }
+    return std::string(message);
 }
 
 PgArchive::PgArchive(const std::string& address, const Options& options)

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/archive/Archive.h"
 
@@ -170,5 +172,10 @@ class ServerError : public ArchiveError {
 
 // True when `error` is a ServerError for a server out of reach.
 bool ServerUnreachable(const ArchiveError& error);
+
+// Why the server is out of reach, told in an interface language: the cause
+// in words when the message of the error (a ServerUnreachable one) shows
+// it, else that message itself. Callers with room add the message as detail.
+std::string UnreachableInWords(std::string_view message, std::uint8_t language);
 
 }  // namespace tav::archive

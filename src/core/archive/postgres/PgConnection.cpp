@@ -509,4 +509,42 @@ Connection::Pipeline::Answer Connection::Pipeline::Next() {
     return answer;
 }
 
+ConnectCause CauseOf(std::string_view message) {
+    // libpq's messages are English whatever the PC's locale (the program
+    // sets none for it); the first piece that fits names the cause.
+    struct Sign {
+        std::string_view piece;
+        ConnectCause cause;
+    };
+    static constexpr Sign kSigns[] = {
+        {"Connection refused", ConnectCause::Refused},
+        {"No such file or directory", ConnectCause::Refused},  // no server on the socket
+        {"could not translate host name", ConnectCause::UnknownHost},
+        {"timeout expired", ConnectCause::TimedOut},
+        {"Connection timed out", ConnectCause::TimedOut},
+        {"did not answer in time", ConnectCause::TimedOut},
+        {"No route to host", ConnectCause::NoRoute},
+        {"Network is unreachable", ConnectCause::NoRoute},
+        {"server closed the connection unexpectedly", ConnectCause::Lost},
+        {"terminating connection", ConnectCause::Lost},
+        {"no connection to the server", ConnectCause::Lost},
+        {"Connection reset by peer", ConnectCause::Lost},
+        {"root certificate file", ConnectCause::Tls},
+        {"certificate verify failed", ConnectCause::Tls},
+        {"server certificate for", ConnectCause::Tls},
+        {"does not support SSL", ConnectCause::Tls},
+        {"password authentication failed", ConnectCause::Login},
+        {"no password supplied", ConnectCause::Login},
+        {"role \"", ConnectCause::Login},  // role "x" does not exist
+        {"pg_hba.conf", ConnectCause::NotAllowed},
+        {"database \"", ConnectCause::NoDatabase},  // database "x" does not exist
+    };
+    for (const Sign& sign : kSigns) {
+        if (message.find(sign.piece) != std::string_view::npos) {
+            return sign.cause;
+        }
+    }
+    return ConnectCause::Other;
+}
+
 }  // namespace tav::archive::pg

@@ -43,6 +43,23 @@ class PgError : public std::runtime_error {
     std::string sqlState_;
 };
 
+// Why a connection could not be made or went away, read from libpq's own
+// message, so the user can be told in words of their language. Other: a
+// message none of these fit (shown as the server gave it).
+enum class ConnectCause {
+    Refused,      // nothing listens at the address (the server is not running)
+    UnknownHost,  // the server's name does not resolve
+    TimedOut,     // no answer in time
+    NoRoute,      // the network has no way to the server
+    Lost,         // the connection was open and went away
+    Tls,          // the server's certificate could not be verified, or no TLS
+    Login,        // the user name or password was refused
+    NotAllowed,   // the server's access rules do not let this PC in
+    NoDatabase,   // the database named in the address does not exist
+    Other,
+};
+ConnectCause CauseOf(std::string_view message);
+
 // One query parameter: text, bytes (sent as binary, for bytea), an array
 // (sent as binary with its type) or NULL.
 struct Param {
