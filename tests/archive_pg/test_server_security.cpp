@@ -380,6 +380,14 @@ class ServerSecurityTest : public QObject {
         QCOMPARE(done.fromVersion, 1);
         QCOMPARE(done.toVersion, 2);
         QCOMPARE(done.downloads, std::size_t{3});
+        // Stored as a new server is: no per-row foreign key check on the
+        // fusions, the bytes compressed with lz4.
+        QCOMPARE(company.Exec("SELECT count(*) FROM pg_constraint WHERE contype = 'f' AND "
+                              "conrelid = 'tavelin.fusions'::regclass"),
+                 std::string("0"));
+        QCOMPARE(company.Exec("SELECT attcompression FROM pg_attribute WHERE attname = 'bytes' "
+                              "AND attrelid = 'tavelin.downloads'::regclass"),
+                 std::string("l"));
         QCOMPARE(company.Exec("SELECT md5(string_agg(uid || seq || md5(bytes) || chain_sha256, "
                               "'|' ORDER BY id)) FROM tavelin.downloads"),
                  before);

@@ -237,6 +237,7 @@ InitOutcome InitServer(const std::string& adminAddress, int connectTimeout) {
                 outcome.downloads = DeriveFusions(*db);
             }
         }
+        db->ExecScript(pg::kServerStorage);
         const std::pair<const char*, std::string> values[] = {
             {"schema_version", std::to_string(pg::kServerSchemaVersion)},
             {"role_owner", roles.owner},

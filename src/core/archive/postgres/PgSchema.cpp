@@ -306,6 +306,24 @@ std::string_view ServerMigration(int from) {
     return kMigrations.at(static_cast<std::size_t>(from));
 }
 
+const char* const kServerStorage = R"sql(
+-- A foreign key check runs a query per inserted row: a thousand per
+-- download of a thousand fusions, a fifth of the time a sending takes.
+-- No role but the schema's owner may write the fusions table, and the
+-- append function inserts each fusion right after its download.
+ALTER TABLE tavelin.fusions DROP CONSTRAINT IF EXISTS fusions_download_id_fkey;
+-- lz4 compresses the bytes several times faster than the default pglz; a
+-- server built without it keeps the default.
+DO $$
+BEGIN
+    ALTER TABLE tavelin.downloads ALTER COLUMN bytes SET COMPRESSION lz4;
+    ALTER TABLE tavelin.staged_bytes ALTER COLUMN chunk SET COMPRESSION lz4;
+EXCEPTION WHEN feature_not_supported THEN
+    NULL;
+END
+$$;
+)sql";
+
 const char* const kAppendDownload =
     "SELECT tavelin.append_download($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, "
     "$15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29, $30, $31, $32, "

@@ -54,6 +54,13 @@ inline constexpr int kServerSchemaVersion = 2;
 // server init fills it from every download's own bytes.
 std::string_view ServerMigration(int from);
 
+// How the current schema's tables are stored, set again by every server
+// init (it changes nothing a program reads or writes, so no version): the
+// downloads' bytes compressed with lz4 where the server has it, and no
+// per-row foreign key check from a fusion to its download (only the append
+// function writes fusions, right after their download in one transaction).
+extern const char* const kServerStorage;
+
 // The group roles of a database.
 struct ServerRoles {
     std::string owner;
