@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "core/archive/ArchiveLogic.h"
 #include "core/archive/SqliteArchive.h"
 #include "core/archive/postgres/PgAdmin.h"
 #include "core/platform/Cp1250.h"
@@ -177,19 +178,10 @@ PortalOptions OptionsOf(const Args& args) {
 
 std::vector<std::string> SplitSites(const std::string& list) {
     std::vector<std::string> sites;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(',', start);
-        if (end == std::string::npos) {
-            end = list.size();
+    for (const std::string_view piece : archive::SplitOn(list, ',')) {
+        if (const std::string_view site = archive::TrimBlanks(piece); !site.empty()) {
+            sites.push_back(cp1250::FromUtf8(site));
         }
-        std::string site = list.substr(start, end - start);
-        const auto first = site.find_first_not_of(' ');
-        const auto last = site.find_last_not_of(' ');
-        if (first != std::string::npos) {
-            sites.push_back(cp1250::FromUtf8(site.substr(first, last - first + 1)));
-        }
-        start = end + 1;
     }
     return sites;
 }

@@ -71,16 +71,10 @@ std::string JoinSites(const std::vector<std::string>& sites) {
 
 std::vector<std::string> SplitSites(const std::string& text) {
     std::vector<std::string> sites;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
+    for (const std::string_view site : archive::SplitOn(text, '\n')) {
+        if (!site.empty()) {
+            sites.push_back(cp1250::FromUtf8(site));
         }
-        if (end > start) {
-            sites.push_back(cp1250::FromUtf8(text.substr(start, end - start)));
-        }
-        start = end + 1;
     }
     return sites;
 }

@@ -128,14 +128,10 @@ std::string UtcIso() {
 
 std::vector<std::int64_t> DownloadIdsOf(std::string_view list) {
     std::vector<std::int64_t> ids;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos) {
-            comma = list.size();
+    for (const std::string_view id : SplitOn(list, ',')) {
+        if (!id.empty()) {
+            ids.push_back(std::stoll(std::string(id)));
         }
-        ids.push_back(std::stoll(std::string(list.substr(start, comma - start))));
-        start = comma + 1;
     }
     return ids;
 }
@@ -216,6 +212,21 @@ std::string WithoutBlanks(std::string_view text) {
 
 FusionPlace PlaceOf(const std::array<std::string, records::kDataColumnCount>& cells) {
     return {IsoDateOf(cells[0]), WithoutBlanks(cells[1]), WithoutBlanks(cells[3])};
+}
+
+std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    std::size_t start = 0;
+    for (std::size_t end = text.find(separator); end != std::string_view::npos;
+         end = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -69,6 +69,10 @@ std::string IsoDateOf(std::string_view cell);
 // The text without blanks (spaces, tabs) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
+// The pieces of `text` between the `separator`s, empty ones included;
+// none for an empty text ("a,,b" gives "a", "", "b").
+std::vector<std::string_view> SplitOn(std::string_view text, char separator);
+
 // The text without any blanks (spaces, tabs).
 std::string WithoutBlanks(std::string_view text);
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/archive/ArchiveLogic.h"
+
 namespace tav::archive::pg {
 namespace {
 
@@ -179,15 +181,8 @@ std::string WeakTlsMode(const std::string& address) {
     }
     // A host list: TCP when any of them is not a socket folder.
     bool tcp = byAddress;
-    std::size_t start = 0;
-    while (!tcp && start <= hosts.size() && !hosts.empty()) {
-        std::size_t comma = hosts.find(',', start);
-        if (comma == std::string::npos) {
-            comma = hosts.size();
-        }
-        const std::string host = hosts.substr(start, comma - start);
-        tcp = !host.empty() && host.front() != '/' && host.front() != '@';
-        start = comma + 1;
+    for (const std::string_view host : SplitOn(hosts, ',')) {
+        tcp = tcp || (!host.empty() && host.front() != '/' && host.front() != '@');
     }
     return tcp ? mode : std::string();
 }
