@@ -585,6 +585,33 @@ class ArchiveCliTest : public QObject {
         QVERIFY2(r.out.contains("is linked to no download"), r.out.constData());
     }
 
+    // A file that is no fusion report is refused as one (exit 6), not said to
+    // match the archive with no rows; a text report the program wrote,
+    // header and rows, still verifies.
+    void verifyRefusesWhatIsNoReport() {
+        SimHarness sim(WithRecords(SmallStore()));
+        UseArchive("a.sqlite");
+        QCOMPARE(Run({"download", "--port", "COM3", "-o", "d.txt"}).status, 0);
+        QCOMPARE(Run({"verify", "d.txt"}).status, 0);
+        const std::pair<const char*, QByteArray> notReports[] = {
+            {"empty.txt", QByteArray()},
+            {"prose.txt", QByteArray("Dear inspector,\nthe fusions are fine.\n")},
+            {"noise.bin", QByteArray("\x00\x9f|\xff\r\n\x01|\x02", 10).repeated(500)},
+            {"page.htm",
+             QByteArray("<html><body><table><tr><td>1</td></tr></table></body></html>")},
+        };
+        for (const auto& [name, bytes] : notReports) {
+            QFile file(Path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            const CliResult r = Run({"verify", name});
+            QVERIFY2(r.status == 6, name);
+            QVERIFY2(r.err.contains("This is not a valid fusion report file"), r.err.constData());
+            QVERIFY2(!r.out.contains("matches"), r.out.constData());
+        }
+    }
+
     // Storing never changes a download: an archive that cannot be written is
     // one warning (the file is written, exit 0); a file that is no archive
     // is refused and left as it is; a damaged archive is set aside and a new

@@ -637,6 +637,7 @@ std::optional<ReportToVerify> ReadReportToVerify(const std::vector<std::string>&
     // The header: the company line, then the type line, the download-time
     // line and the two period lines.
     static constexpr std::string_view kCompanyLabels[] = {"Firma:", "Company name:", "Compania:"};
+    bool header = false;
     for (std::size_t i = 0; i < lines.size() && i < 8; ++i) {
         const bool company =
             std::any_of(std::begin(kCompanyLabels), std::end(kCompanyLabels),
@@ -646,8 +647,19 @@ std::optional<ReportToVerify> ReadReportToVerify(const std::vector<std::string>&
             report.downloadTime = HeaderText(lines[i + 2]);
             report.periodFrom = HeaderText(lines[i + 3]);
             report.periodTo = HeaderText(lines[i + 4]);
+            header = true;
             break;
         }
+    }
+    // Neither the header nor one fusion row: no text report at all (an
+    // empty file, a letter, a binary file), which must not be said to
+    // match the archive.
+    bool rows = false;
+    for (int col = 0; col < records::kColumnCount && !rows; ++col) {
+        rows = !report.grid.Cell(col, 1).empty();
+    }
+    if (!header && !rows) {
+        return std::nullopt;
     }
     return report;
 }
