@@ -18,7 +18,8 @@ enum ExitCode : int {
     kExitNoWelder = 3,        // no welder answered (or it did not acknowledge)
     kExitIncomplete = 4,      // records or header lines missing; the report is written
     kExitCannotWrite = 5,     // the output file cannot be written (or exists, without --force)
-    kExitNotAReport = 6,      // an HTML file without its report marker
+    kExitNotAReport = 6,      // an HTML file without its report marker (verify: any file
+                              // with no report header and no fusion row)
     kExitLinkFailed = 7,      // the link failed in the middle of a command
     kExitVerifyMismatch = 8,  // verify: report rows differ from the archive or are unknown
     kExitBrokenChain = 9,     // archive check: an entry or the chain does not hold, or the
