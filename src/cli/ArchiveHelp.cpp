@@ -113,7 +113,8 @@ the archive, and fusions of the report's download (found by its download
 time and period lines) missing from the report. --json prints it as one
 object with the arrays changed, renamed_sites, moved, unknown and missing.
 Exit status 0 when the report matches (site IDs shown under other names
-alone still match); 8 when anything else differs or is missing.
+alone still match); 8 when anything else differs or is missing; 6 for a
+file that is no fusion report.
 )",
     R"(Użycie: tavelin-cli verify [--archive PLIK] [--json] RAPORT
 
@@ -127,7 +128,7 @@ oraz zgrzewy pobrania raportu (znalezionego po godzinie pobrania i okresie)
 brakujące w raporcie. --json wypisuje go jako jeden obiekt z tablicami
 changed, renamed_sites, moved, unknown i missing. Kod wyjścia 0, gdy raport
 jest zgodny (same zmienione nazwy lokalizacji są zgodne); 8, gdy cokolwiek
-innego się różni lub brakuje.
+innego się różni lub brakuje; 6 dla pliku, który nie jest raportem zgrzewania.
 )"};
 
 }  // namespace tav::cli
